@@ -277,6 +277,31 @@ TEST(LinkTls, PeersWithoutTheKeyAreRefusedAndTheListenerGoesOn) {
               "refused 2,177 connections from 127.0.0.1 in the last minute");
 }
 
+TEST(LinkTls, AListenerFullOfSilentPeersDropsTheOldestForTheKey) {
+    // Two silent peers from each of four addresses fill the eight places;
+    // the peer with the key, from a fifth, takes the oldest one's.
+    Listener display(KeyOf('k'));
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < lnk::kMaxHandshakes; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        ASSERT_TRUE(silent.back()->bind(QHostAddress(QString("127.0.0.%1").arg(2 + i / 2))));
+        silent.back()->connectToHost(QHostAddress::LocalHost, display.w.localPort());
+        ASSERT_TRUE(silent.back()->waitForConnected(5000));
+    }
+    Winsock good;
+    good.setKey(KeyOf('k'));
+    QSignalSpy goodUp(&good, &Winsock::Connected);
+    good.setRemoteHost("127.0.0.1");
+    good.setRemotePort(display.w.localPort());
+    good.Connect();
+    ASSERT_TRUE(goodUp.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return display.requests.count() == 1; }, 5000));
+    ASSERT_FALSE(display.refused.isEmpty());
+    EXPECT_EQ(display.refused.at(0).at(0).toString(), "127.0.0.2");
+    EXPECT_TRUE(display.refused.at(0).at(1).toString().contains("dropped for a newer connection (8"))
+        << display.refused.at(0).at(1).toString().toStdString();
+}
+
 TEST(LinkTls, AnotherIdentityIsRefusedEvenWithTheKey) {
     Listener display(KeyOf('k'));
     QSslSocket intruder;
