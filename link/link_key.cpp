@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <set>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -125,7 +126,21 @@ std::optional<QByteArray> LoadKeyFile(const QString& path, QString* error) {
         Say(error, malformed);
         return std::nullopt;
     }
-    return QByteArray::fromHex(hex);
+    const QByteArray key = QByteArray::fromHex(hex);
+    // A key typed by hand or zeroed is no secret: random bytes have some 30
+    // different values in 32.
+    const int distinct = int(std::set<char>(key.begin(), key.end()).size());
+    if (distinct < kMinDistinctKeyBytes) {
+        Say(error, QStringLiteral("key file %1 holds a weak key (%2 different byte values of %3, "
+                                  "%4 at least are needed): make a new one with brindlev1 "
+                                  "--make-key FILE")
+                       .arg(path)
+                       .arg(distinct)
+                       .arg(kKeyBytes)
+                       .arg(kMinDistinctKeyBytes));
+        return std::nullopt;
+    }
+    return key;
 }
 
 } // namespace lnk

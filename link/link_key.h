@@ -13,6 +13,8 @@ namespace lnk {
 
 /// Bytes of a key.
 constexpr int kKeyBytes = 32;
+/// Different byte values a key must hold at least (a random one has ~30).
+constexpr int kMinDistinctKeyBytes = 16;
 /// The comment line a key file starts with.
 inline constexpr char kKeyFileComment[] = "# BrindleV1 link key";
 
@@ -23,8 +25,9 @@ bool MakeKeyFile(const QString& path, QString* error);
 
 /// Reads a key file. Nothing, with the reason in `error` (the message names
 /// the file and says what to do), when it is missing, not a regular file,
-/// readable or writable by group or others, owned by another user, or not in
-/// the key format. Comment lines ("#...") and blank lines are skipped.
+/// readable or writable by group or others, owned by another user, not in
+/// the key format, or a weak key (fewer than kMinDistinctKeyBytes different
+/// byte values, as in a key of zeros). Comment lines ("#...") and blank lines are skipped.
 std::optional<QByteArray> LoadKeyFile(const QString& path, QString* error);
 
 } // namespace lnk

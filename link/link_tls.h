@@ -17,6 +17,7 @@
 #include <QTcpServer>
 
 #include <functional>
+#include <memory>
 
 class QSslSocket;
 
@@ -24,10 +25,19 @@ namespace lnk {
 
 /// Default time a peer has to complete the handshake.
 constexpr int kHandshakeTimeoutMs = 5000;
-/// Handshakes a listener runs at once; a connection beyond them is refused
-/// at once, so a flood of silent peers cannot use up the program's sockets.
+/// Time a peer that connected to a listener has to send the first byte of
+/// its handshake; a silent one is dropped then.
+constexpr int kFirstByteTimeoutMs = 1000;
+/// Handshakes a listener runs at once, in all and from one address. A
+/// connection beyond either limit is taken and the oldest handshake (of all,
+/// or of that address) is dropped instead: a flood of silent peers can
+/// neither use up the program's sockets nor keep a peer with the key out.
 constexpr int kMaxHandshakes = 8;
-/// The identity the connecting side names (the key is what counts).
+constexpr int kMaxHandshakesPerAddress = 2;
+/// A listener reports the refusals of one address at most this often; the
+/// ones in between are counted into the next report.
+constexpr int kRefusalReportMs = 1000;
+/// The identity the connecting side names; the listener takes no other.
 inline constexpr char kPskIdentity[] = "BrindleV1";
 
 /// The pinned configuration: TLS 1.2, ECDHE-PSK-CHACHA20-POLY1305 then
@@ -48,6 +58,10 @@ void ConfigureTls(QSslSocket* s, const QByteArray& key);
 void GuardHandshake(QSslSocket* s, int timeoutMs, QObject* context,
                     std::function<void(const QString& reason)> done);
 
+/// What a listener says of `count` refusals of `peerAddress` within a minute:
+/// "refused 2,177 connections from 127.0.0.1 in the last minute".
+QString RefusalSummary(const QString& peerAddress, int count);
+
 /// The peer's address as a user reads it ("192.168.1.20", not the
 /// IPv4-mapped IPv6 form); "" when there is none.
 QString PeerAddressText(const QAbstractSocket& s);
@@ -55,24 +69,43 @@ QString PeerAddressText(const QAbstractSocket& s);
 /// A TCP listener. Without a key it is QTcpServer. With a key every
 /// incoming connection first runs the TLS handshake; only a connection that
 /// passes it becomes pending (newConnection), one that fails is closed and
-/// reported through Refused.
+/// reported through Refused. The handshake starts with the peer's first
+/// byte, which must come within kFirstByteTimeoutMs.
 class TlsListener : public QTcpServer {
     Q_OBJECT
 public:
-    explicit TlsListener(QObject* parent = nullptr) : QTcpServer(parent) {}
+    explicit TlsListener(QObject* parent = nullptr);
+    ~TlsListener() override;
     void setKey(const QByteArray& key) { key_ = key; }
     void setHandshakeTimeout(int ms) { timeoutMs_ = ms; }
+    /// Handshakes running now.
+    int handshakes() const { return int(running_.size()); }
 
 signals:
-    void Refused(const QString& peerAddress, const QString& reason);
+    /// A peer was refused. `count` is the number of refusals of that address
+    /// in the last minute, this one included: 1 reports this refusal with its
+    /// `reason`; more (RefusalSummary) come at most once per
+    /// kRefusalReportMs and address, `reason` then being the last one's.
+    void Refused(const QString& peerAddress, const QString& reason, int count);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    struct Running {
+        QSslSocket* socket;
+        QString address;
+    };
+    void StartHandshake(QSslSocket* s);
+    void Drop(QSslSocket* s, const QString& reason);
+    void Forget(QSslSocket* s);
+    void NoteRefusal(const QString& address, const QString& reason);
+
     QByteArray key_;
     int timeoutMs_ = kHandshakeTimeoutMs;
-    int handshakes_ = 0; // running now
+    QList<Running> running_; // oldest first
+    class RefusalLog;
+    std::unique_ptr<RefusalLog> log_;
 };
 
 } // namespace lnk

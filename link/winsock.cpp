@@ -106,7 +106,7 @@ void Winsock::Connect() {
             }
             const QString address = PeerAddressText(*s);
             DropSocket();
-            emit Refused(address.isEmpty() ? remoteHost_ : address, reason);
+            emit Refused(address.isEmpty() ? remoteHost_ : address, reason, 1);
         });
     });
     s->connectToHostEncrypted(remoteHost_, remotePort_);

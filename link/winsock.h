@@ -109,8 +109,10 @@ signals:
     void DataArrival(qint64 bytesTotal);
     void Error(int number, const QString& description);
     /// A peer failed the handshake (see above); `peerAddress` as peerAddress().
-    /// The connecting side is closed again (state 0).
-    void Refused(const QString& peerAddress, const QString& reason);
+    /// The connecting side is closed again (state 0). A listener reports an
+    /// address at most once a second: `count` is then its refusals in the
+    /// last minute (RefusalSummary), `reason` the last one's; 1 is this one.
+    void Refused(const QString& peerAddress, const QString& reason, int count);
 
 private:
     void OnNewConnection();

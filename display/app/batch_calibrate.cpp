@@ -3,8 +3,10 @@
 #include "display/app/calibration.h"
 #include "display/measure/qt_text.h"
 #include "display/calib/plan_driver.h"
+#include "display/calib/text_file.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 
 #include <iostream>
@@ -24,6 +26,15 @@ public:
 private:
     QTextStream& err_;
 };
+
+// Copies `from` to `to` whole, or leaves `to` as it was. An empty text, or why not.
+QString KeepCopy(const QString& from, const QString& to) {
+    std::string content, error;
+    if (!ReadWholeFile(from.toStdString(), content, error) ||
+        !WriteFileAtomically(to.toStdString(), content, error))
+        return Q(error);
+    return {};
+}
 
 } // namespace
 
@@ -108,7 +119,17 @@ int BatchCalibrate::Run() {
     WaitQuiet();
     if (!r.ok) {
         Fail(Q(r.message));
-        return serverEnded_ ? kBatchServer : kBatchNoData;
+        return serverEnded_ ? ServerGone() : kBatchNoData;
+    }
+    const int traced = EndServer();
+    // The calibration replaced stays at hand: it may be the one in use.
+    if (QFileInfo::exists(o_.out)) {
+        const QString bak = o_.out + ".bak";
+        if (const QString e = KeepCopy(o_.out, bak); !e.isEmpty()) {
+            err_ << "tavrel13: " << e << "; " << o_.out << " is left as it was\n";
+            return kBatchWrite;
+        }
+        err_ << "tavrel13: the calibration replaced in " << o_.out << " is kept as " << bak << "\n";
     }
     if (const std::string e = p.SaveCalibration(o_.out.toStdString()); !e.empty()) {
         err_ << "tavrel13: " << Q(e) << "\n";
@@ -116,5 +137,5 @@ int BatchCalibrate::Run() {
     }
     err_ << "tavrel13: wrote the calibration (" << cal.Maxinuse + 1 << " points, "
          << o_.speeds.size() << " speeds) to " << o_.out << "\n";
-    return kBatchOk;
+    return traced;
 }

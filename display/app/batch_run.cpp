@@ -78,8 +78,21 @@ QString CheckBatchOptions(const BatchOptions& o, int32_t* startOut, int32_t* end
 BatchJob::BatchJob(MasterSession& session, QTextStream& err) : m_(session), err_(err) {
     connect(&m_, &MasterSession::ServerEnded, this, [this](int code, const QString& e) {
         serverEnded_ = true;
+        serverCode_ = code;
         serverError_ = e.isEmpty() ? QString("exit status %1").arg(code) : e;
     });
+}
+
+int BatchJob::ServerGone() const {
+    return serverCode_ == kServerCannotWrite ? kBatchWrite : kBatchServer;
+}
+
+int BatchJob::EndServer() {
+    m_.Shutdown();
+    if (!serverEnded_ || serverCode_ != kServerCannotWrite)
+        return kBatchOk;
+    Fail({});
+    return kBatchWrite;
 }
 
 bool BatchJob::WaitFor(const std::function<bool()>& done, double seconds) {
@@ -132,7 +145,7 @@ int BatchJob::StartAndConnect(const StartOptions& options, double linkTimeout) {
         Fail(QString(plan.remoteServer ? "no server connected within %1 s"
                                        : "the link to the server did not come up within %1 s")
                  .arg(linkTimeout));
-        return serverEnded_ ? kBatchServer : kBatchLink;
+        return serverEnded_ ? ServerGone() : kBatchLink;
     }
     return kBatchOk;
 }
@@ -218,11 +231,17 @@ int BatchRun::MeasureOne(int16_t smessure) {
     m_.vnaSetUpScan(0, s.VnaScanSize, start_, end_, s.SpeedSelected, s.FilterTime, 24, B0,
                     s.ControlBytes[1], s.ControlBytes[2], s.ControlBytes[3], s.ControlBytes[4]);
     m_.vnaNewScan(0);
-    const bool ok = WaitFor([&] { return complete >= o_.sweeps; }, SweepSeconds() * o_.sweeps);
+    // Each sweep has its own deadline: a server that stops answering is
+    // given up after one sweep's time, however many sweeps were asked for.
+    bool ok = true;
+    while (ok && complete < o_.sweeps) {
+        const int before = complete;
+        ok = WaitFor([&] { return complete > before; }, SweepSeconds());
+    }
     disconnect(c1);
     disconnect(c2);
     if (!ok)
-        return serverEnded_ ? kBatchServer : kBatchNoData;
+        return serverEnded_ ? ServerGone() : kBatchNoData;
     if (taken == 0)
         return kBatchNoData;
     return kBatchOk;
@@ -255,6 +274,8 @@ int BatchRun::Run() {
         }
     }
 
+    // The server is done with: its port trace is complete only now.
+    const int traced = EndServer();
     TouchstoneWriter w;
     const QString info = QString("Batch measurement %1 %2 to %3, %4 points, speed %5, time %6")
                              .arg(o_.measure, o_.start, o_.end)
@@ -291,5 +312,5 @@ int BatchRun::Run() {
         }
         err_ << "tavrel13: drew the Smith chart into " << o_.smith << "\n";
     }
-    return kBatchOk;
+    return traced;
 }

@@ -34,7 +34,7 @@ struct BatchOptions {
     /// Seconds to wait for the server to connect; 0: 15, or 60 for a server
     /// on another machine (it may still have to be started there).
     double linkTimeout = 0;
-    double sweepTimeout = 0;  ///< seconds per sweep; 0: from speed, time and points
+    double sweepTimeout = 0;  ///< deadline of each sweep, s; 0: from speed, time and points
     StartOptions start_;      ///< working directory, server, calibration file
 };
 
@@ -73,12 +73,24 @@ protected:
     int StartAndConnect(const StartOptions& options, double linkTimeout);
     /// "the server ended: ..." or `otherwise`, on the error stream.
     void Fail(const QString& otherwise);
+    /// The exit status for a server that ended: kBatchWrite when it could
+    /// not write its files (the port trace), else kBatchServer.
+    int ServerGone() const;
+    /// Ends the server (the job needs it no more) and hears how it ended:
+    /// kBatchOk, or kBatchWrite with the message when it could not write
+    /// its port trace to the end.
+    int EndServer();
 
     MasterSession& m_;
     QTextStream& err_;
     bool serverEnded_ = false;
+    int serverCode_ = 0;
     QString serverError_;
 };
+
+/// brindlev1's exit status when a file it writes (the port trace) could not
+/// be written.
+constexpr int kServerCannotWrite = 6;
 
 class BatchRun : public BatchJob {
     Q_OBJECT

@@ -54,8 +54,9 @@ signals:
     /// The server closed its end.
     void Closed(const QString& status);
     /// A peer that could not prove the key was turned away (the listener
-    /// keeps listening; a connected server stays connected).
-    void Refused(const QString& peerAddress, const QString& reason);
+    /// keeps listening; a connected server stays connected). `count` > 1:
+    /// the refusals of that address in the last minute (lnk::Winsock).
+    void Refused(const QString& peerAddress, const QString& reason, int count);
 
 private:
     void Send(const QByteArray& text);

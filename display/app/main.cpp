@@ -85,8 +85,9 @@ Parsed Parse(const QStringList& arguments) {
                                  "whenever other machines may connect.",
                                  "FILE");
     const QCommandLineOption sweepTimeout("sweep-timeout",
-                                          "Seconds to wait per sweep (default: from the "
-                                          "speed, time and points).",
+                                          "Deadline of each sweep in seconds: a server that "
+                                          "stops answering is given up after it, however many "
+                                          "--sweeps (default: from the speed, time and points).",
                                           "S", "0");
     const QCommandLineOption server("server", "The server program (default: brindlev1 beside "
                                               "this program, then in the current directory).",
@@ -99,7 +100,11 @@ Parsed Parse(const QStringList& arguments) {
     const QCommandLineOption seed("seed", "Noise seed of the simulated analyser.", "N");
     const QCommandLineOption noise("noise", "Noise of the simulated analyser: on or off.",
                                    "on|off");
-    const QCommandLineOption trace("trace", "Write the server's port trace to FILE.", "FILE");
+    const QCommandLineOption trace("trace",
+                                   "Write the server's port trace to FILE, a new file (an "
+                                   "existing one is not overwritten); a trace that cannot be "
+                                   "written ends the batch with exit status 6.",
+                                   "FILE");
     const QCommandLineOption simFault(
         "sim-fault",
         "A fault of the simulated analyser, passed to the server: dead (the converter never "
@@ -108,7 +113,8 @@ Parsed Parse(const QStringList& arguments) {
         "FAULT");
     const QCommandLineOption makeCal("make-cal",
                                      "With --batch: calibrate the simulated analyser and write "
-                                     "the calibration data file FILE instead of measuring.",
+                                     "the calibration data file FILE instead of measuring (a "
+                                     "FILE it replaces is kept as FILE.bak).",
                                      "FILE");
     const QCommandLineOption control("cc", "With --make-cal: the calibration control file.",
                                      "FILE", "MastCalib.CC");

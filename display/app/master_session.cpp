@@ -7,6 +7,7 @@
 #include "display/measure/formatting.h"
 #include "display/measure/point_list.h"
 #include "link/link_key.h"
+#include "link/link_tls.h"
 #include "link/messages.h"
 #include "link/presence.h"
 #include "link/text_rules.h"
@@ -51,10 +52,12 @@ MasterSession::MasterSession(MeasureState& s, CalibTable& cal, QObject* parent)
                                          : status);
     });
     connect(&link_, &LinkTransport::Refused, this,
-            [this](const QString& peer, const QString& reason) {
+            [this](const QString& peer, const QString& reason, int count) {
                 // The reason without the TLS library's own words after it:
-                // the status bar has room for one short line.
-                QString text = "Refused a connection from " + peer + " (" +
+                // the status bar has room for one short line. A flood is
+                // told at most once a second, counted.
+                QString text = (count > 1 ? lnk::RefusalSummary(peer, count) + " (last: "
+                                          : "Refused a connection from " + peer + " (") +
                                reason.section(QStringLiteral(": "), 0, 0) + ")";
                 if (!link_.connected())
                     text += "; still waiting for the server on port " +

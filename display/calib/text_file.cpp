@@ -37,7 +37,9 @@ bool WriteFileAtomically(const std::string& fileName, std::string_view content,
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
+    // Flushed here: Qt's commit() takes a write the system refuses at the
+    // flush (a full disk) for success and puts an empty file in place.
+    if (!file.flush() || !file.commit()) {
         error = "Cannot write " + fileName + ": " + file.errorString().toStdString();
         return false;
     }

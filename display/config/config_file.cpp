@@ -358,7 +358,7 @@ std::string SaveCfg(const QString& dir, const VnaConfig& cfg, const std::string&
     }
     if (file.write(text.data(), static_cast<qint64>(text.size())) !=
             static_cast<qint64>(text.size()) ||
-        !file.commit()) {
+        !file.flush() || !file.commit()) { // commit() alone misses a full disk
         return "Cannot write " + path.toStdString() + ": " + file.errorString().toStdString();
     }
     return {};

@@ -2,13 +2,13 @@
 
 #include "display/graph/qrg_plot.h"
 #include "display/calib/correction.h"
+#include "display/calib/text_file.h"
 #include "display/measure/point_list.h"
 
 #include <QFileInfo>
 #include <QImage>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QBuffer>
 
@@ -114,12 +114,9 @@ QString SavePicture(const QString& path, QSize size, const QString& title,
             return QString("cannot encode the picture for %1").arg(path);
     }
     buffer.close();
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return QString("cannot write %1: %2").arg(path, out.errorString());
-    out.write(bytes);
-    if (!out.commit())
-        return QString("cannot write %1: %2").arg(path, out.errorString());
+    std::string error;
+    if (!WriteFileAtomically(path.toStdString(), std::string_view(bytes.constData(), size_t(bytes.size())), error))
+        return QString::fromStdString(error);
     return {};
 }
 

@@ -88,6 +88,14 @@ public:
         return false;
     }
 
+    /// What the back end writes beside the port (the port trace) could not
+    /// be written: the reason, naming the file and the system's error;
+    /// empty while all is well. Cheap enough to ask at every yield.
+    virtual std::string WriteError() const { return {}; }
+    /// Flushes and closes what the back end writes beside the port; the
+    /// reason as WriteError when that fails, empty otherwise.
+    virtual std::string Finish() { return {}; }
+
     /// One line for the user: "simulated analyser (virtual time, DUT bpf10m7)",
     /// "ppdev /dev/parport0", "direct I/O at 0x378".
     virtual std::string Describe() const = 0;

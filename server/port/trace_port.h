@@ -27,6 +27,11 @@ public:
         return inner_->SetDut(dut, error);
     }
     std::string Describe() const override { return inner_->Describe() + ", traced"; }
+    std::string WriteError() const override { return trace_.writeError(); }
+    std::string Finish() override {
+        trace_.Close();
+        return trace_.writeError();
+    }
     PortIo& inner() { return *inner_; }
 
 private:

@@ -52,7 +52,10 @@ struct Parser {
                                 "stuck-busy (the converter's ready line is held busy). The server "
                                 "stays controllable and reports \"the analyser does not answer\".",
                                 "dead|unplugged|stuck-busy"};
-    QCommandLineOption trace{"trace", "Write every port register access to FILE.", "FILE"};
+    QCommandLineOption trace{"trace",
+                             "Write every port register access to FILE, a new file (an "
+                             "existing one, or a link, is not overwritten).",
+                             "FILE"};
     QCommandLineOption noWindow{"no-window",
                                 "Run without the status window (also the case where there is "
                                 "no display); only errors are printed."};
@@ -89,7 +92,8 @@ struct Parser {
             "in MHz (e.g. 148.3419), and DDE for the local link or the TCP port number the "
             "display program listens on (on 127.0.0.1 unless --display names another "
             "machine).\n\nExit status: 0 ended normally, 1 the port, the link or the key file "
-            "could not be used, 2 the command line is not usable.");
+            "could not be used, 2 the command line is not usable, 6 the port trace "
+            "could not be written (the message gives the system's reason).");
         p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         p.addOptions({driver, dut, virtualTime, seed, noise, simFault, trace, noWindow, showNormal,
                       display, stay, key, makeKey, help});

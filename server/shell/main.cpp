@@ -146,7 +146,12 @@ int main(int argc, char** argv) {
         Fail(windowed, error);
         return 1;
     }
-    const int code = app->exec();
+    int code = app->exec();
     window.reset();
+    // The last of the port trace goes out now: a failure still fails the run.
+    if (const std::string e = shell.io().Finish(); !e.empty() && code != shell.kExitCannotWrite) {
+        std::fprintf(stderr, "brindlev1: %s\n", e.c_str());
+        code = shell.kExitCannotWrite;
+    }
     return code;
 }

@@ -203,6 +203,13 @@ void ServerShell::Yield() {
     lastYieldUs_ = now;
     if (++yieldsSinceHandOver_ >= kYieldsPerHandOver)
         HandOver(false);
+    // A trace that cannot be written (disk full) ends the server: a
+    // measurement whose trace was asked for is not to go on without it.
+    if (const std::string e = io_->WriteError(); !e.empty()) {
+        emit Problem(QString::fromStdString(e));
+        EndProgram(kExitCannotWrite);
+        return;
+    }
     QCoreApplication::processEvents();
 }
 

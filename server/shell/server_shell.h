@@ -97,6 +97,9 @@ public:
     static constexpr int kYieldsPerHandOver = 4;
     /// Reports queued on TCP beyond this wait until the display reads them.
     static constexpr qint64 kMaxTcpBacklog = 4 * kFlushAt;
+    /// Exit status when a file the server writes (the port trace) cannot be
+    /// written.
+    static constexpr int kExitCannotWrite = 6;
     /// With --stay: time between two attempts to reach the display program.
     static constexpr int kReconnectMs = 3000;
 

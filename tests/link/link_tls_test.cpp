@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSslPreSharedKeyAuthenticator>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -25,6 +27,13 @@ using linktest::ReceiveAtLeast;
 namespace {
 
 QByteArray KeyOf(char c) { return QByteArray(lnk::kKeyBytes, c); }
+// A key of `n` different byte values, the lowest ones, repeated.
+QByteArray Varied(int n) {
+    QByteArray k(lnk::kKeyBytes, 0);
+    for (int i = 0; i < k.size(); ++i)
+        k[i] = char(0x30 + i % n);
+    return k;
+}
 
 // A listening Winsock with a key that accepts every request.
 struct Listener {
@@ -105,11 +114,21 @@ TEST(LinkKey, MadePrivateReadBackAndNeverOverwritten) {
 
 TEST(LinkKey, OpenMalformedMissingOrOddFilesAreRefusedByName) {
     QTemporaryDir dir;
-    const QByteArray good = QByteArray(lnk::kKeyFileComment) + "\n" + KeyOf('\x5a').toHex() + "\r\n";
+    const QByteArray good = QByteArray(lnk::kKeyFileComment) + "\n" + Varied(16).toHex() + "\r\n";
     QString error;
     // Comment lines, blank lines, upper case and a CRLF are fine.
     const QString ok = WriteFile(dir, "ok.key", "\n" + good.toUpper().replace("# BRINDLEV1", "# x"), 0600);
-    EXPECT_EQ(lnk::LoadKeyFile(ok, &error), KeyOf('\x5a')) << error.toStdString();
+    EXPECT_EQ(lnk::LoadKeyFile(ok, &error), Varied(16)) << error.toStdString();
+
+    // A key of zeros, of one value, or of fewer than 16 values is no secret.
+    for (const QByteArray& weak : {KeyOf(0), KeyOf('\x5a'), Varied(15)}) {
+        const QString p = WriteFile(dir, "weak.key", QByteArray(lnk::kKeyFileComment) + "\n" +
+                                                        weak.toHex() + "\n", 0600);
+        error.clear();
+        EXPECT_FALSE(lnk::LoadKeyFile(p, &error)) << weak.toHex().toStdString();
+        EXPECT_TRUE(error.contains(p) && error.contains("weak key") && error.contains("--make-key"))
+            << error.toStdString();
+    }
 
     for (int mode : {0644, 0640, 0604, 0620}) {
         const QString p = WriteFile(dir, "open.key", good, mode);
@@ -195,6 +214,9 @@ TEST(LinkTls, PeersWithoutTheKeyAreRefusedAndTheListenerGoesOn) {
     wrong.Connect();
     ASSERT_TRUE(wrongRefused.wait(5000));
     EXPECT_EQ(wrongRefused.at(0).at(0).toString(), "127.0.0.1");
+    EXPECT_TRUE(wrongRefused.at(0).at(1).toString().startsWith(
+        "the display refused our key, or is not accepting connections"))
+        << wrongRefused.at(0).at(1).toString().toStdString();
     EXPECT_EQ(wrong.State(), Winsock::kClosed);
     wrong.SendData("0006  #"); // dropped
     expectRefused("wrong key");
@@ -217,32 +239,84 @@ TEST(LinkTls, PeersWithoutTheKeyAreRefusedAndTheListenerGoesOn) {
     expectRefused("silent");
     EXPECT_TRUE(silent.state() == QAbstractSocket::UnconnectedState || silent.waitForDisconnected(5000));
 
-    // A flood of silent peers holds at most kMaxHandshakes of them at once:
-    // the one beyond is refused at once, the others after the timeout.
+    // Silent peers from one address hold two places at most: each newcomer
+    // pushes out that address's oldest, and the refusals are told counted,
+    // not one line each. The right key still gets in at once, in the middle
+    // of them, and the last two silent ones go when their second is up.
+    display.refused.clear();
     std::vector<std::unique_ptr<QTcpSocket>> flood;
-    for (int i = 0; i <= lnk::kMaxHandshakes; ++i) {
+    for (int i = 0; i < lnk::kMaxHandshakes; ++i) {
         flood.push_back(std::make_unique<QTcpSocket>());
         flood.back()->connectToHost(QHostAddress::LocalHost, port);
         ASSERT_TRUE(flood.back()->waitForConnected(5000));
     }
-    ASSERT_TRUE(display.refused.wait(5000));
-    EXPECT_TRUE(display.refused.at(0).at(1).toString().contains("handshakes run already"))
-        << display.refused.at(0).at(1).toString().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return display.refused.count() == lnk::kMaxHandshakes + 1; }, 5000));
-    display.refused.clear();
-    EXPECT_EQ(display.requests.count(), 0);
+    Winsock good;
+    good.setKey(KeyOf('k'));
+    QSignalSpy goodUp(&good, &Winsock::Connected), goodRefused(&good, &Winsock::Refused);
+    good.setRemoteHost("127.0.0.1");
+    good.setRemotePort(port);
+    good.Connect();
+    ASSERT_TRUE(goodUp.wait(5000)) << goodRefused.count();
+    good.SendData("0006  #");
+    EXPECT_EQ(ReceiveAtLeast(display.w, 7), "0006  #");
+    EXPECT_EQ(display.requests.count(), 1);
+    // Eight silent ones refused, reported in fewer lines, the last count
+    // being all of them from that address in the last minute (the three
+    // refused above included).
+    const int before = 3;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !display.refused.isEmpty() &&
+               display.refused.last().at(2).toInt() == before + lnk::kMaxHandshakes;
+    }, 5000));
+    EXPECT_LT(display.refused.count(), lnk::kMaxHandshakes);
+    for (const auto& r : std::as_const(display.refused))
+        EXPECT_EQ(r.at(0).toString(), "127.0.0.1");
+    EXPECT_TRUE(display.refused.last().at(1).toString().contains("no TLS handshake began"))
+        << display.refused.last().at(1).toString().toStdString();
+    EXPECT_EQ(lnk::RefusalSummary("127.0.0.1", 2177),
+              "refused 2,177 connections from 127.0.0.1 in the last minute");
+}
 
-    // The right key still gets in.
+TEST(LinkTls, AListenerFullOfSilentPeersDropsTheOldestForTheKey) {
+    // Two silent peers from each of four addresses fill the eight places;
+    // the peer with the key, from a fifth, takes the oldest one's.
+    Listener display(KeyOf('k'));
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < lnk::kMaxHandshakes; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        ASSERT_TRUE(silent.back()->bind(QHostAddress(QString("127.0.0.%1").arg(2 + i / 2))));
+        silent.back()->connectToHost(QHostAddress::LocalHost, display.w.localPort());
+        ASSERT_TRUE(silent.back()->waitForConnected(5000));
+    }
     Winsock good;
     good.setKey(KeyOf('k'));
     QSignalSpy goodUp(&good, &Winsock::Connected);
     good.setRemoteHost("127.0.0.1");
-    good.setRemotePort(port);
+    good.setRemotePort(display.w.localPort());
     good.Connect();
     ASSERT_TRUE(goodUp.wait(5000));
-    good.SendData("0006  #");
-    EXPECT_EQ(ReceiveAtLeast(display.w, 7), "0006  #");
-    EXPECT_EQ(display.requests.count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return display.requests.count() == 1; }, 5000));
+    ASSERT_FALSE(display.refused.isEmpty());
+    EXPECT_EQ(display.refused.at(0).at(0).toString(), "127.0.0.2");
+    EXPECT_TRUE(display.refused.at(0).at(1).toString().contains("dropped for a newer connection (8"))
+        << display.refused.at(0).at(1).toString().toStdString();
+}
+
+TEST(LinkTls, AnotherIdentityIsRefusedEvenWithTheKey) {
+    Listener display(KeyOf('k'));
+    QSslSocket intruder;
+    intruder.setSslConfiguration(lnk::LinkTlsConfiguration());
+    QObject::connect(&intruder, &QSslSocket::preSharedKeyAuthenticationRequired,
+                     [](QSslPreSharedKeyAuthenticator* a) {
+                         a->setIdentity("Intruder");
+                         a->setPreSharedKey(KeyOf('k'));
+                     });
+    intruder.connectToHostEncrypted("127.0.0.1", display.w.localPort());
+    ASSERT_TRUE(display.refused.wait(5000));
+    EXPECT_TRUE(display.refused.at(0).at(1).toString().contains("another key identity"))
+        << display.refused.at(0).at(1).toString().toStdString();
+    EXPECT_FALSE(intruder.isEncrypted());
+    EXPECT_EQ(display.requests.count(), 0);
 }
 
 TEST(LinkTls, AConnectingSideWithAKeyRefusesAListenerThatStaysSilent) {

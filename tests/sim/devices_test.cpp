@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include <unistd.h>
+
 namespace {
 
 double Db(sim::Cplx z) { return 20.0 * std::log10(std::abs(z)); }
@@ -123,7 +125,7 @@ TEST(Touchstone, ReadsFilesAndNamesThemInErrors) {
 TEST(PortTrace, OneLinePerAccessFromTimeZero) {
     EXPECT_EQ(sim::PortTrace::Line(1234, true, 'D', 0x45), "1234 W D 45");
     EXPECT_EQ(sim::PortTrace::Line(0, false, 'S', 0x7F), "0 R S 7F");
-    const std::string path = ::testing::TempDir() + "sim_trace_test.txt";
+    const std::string path = ::testing::TempDir() + "sim_trace_test_" + std::to_string(::getpid()) + ".txt";
     sim::PortTrace t;
     std::string err;
     ASSERT_TRUE(t.Open(path, err)) << err;

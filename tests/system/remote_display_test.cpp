@@ -107,7 +107,16 @@ struct RemoteRig : BatchRig {
         EXPECT_TRUE(s.waitForStarted(10000));
         return s;
     }
-    int Refusals() { return static_cast<int>(Errors().count("Refused a connection from 127.0.0.1")); }
+    /// Refusals of 127.0.0.1 told so far: single ones, and a flood told
+    /// counted at most once a second ("refused N connections from ...").
+    int Refusals() {
+        const QString e = Errors();
+        int n = static_cast<int>(e.count("Refused a connection from 127.0.0.1"));
+        const QRegularExpression counted("refused ([0-9,]+) connections from 127\\.0\\.0\\.1");
+        for (auto m = counted.globalMatch(e); m.hasNext();)
+            n = std::max(n, m.next().captured(1).remove(',').toInt());
+        return n;
+    }
 };
 
 const QStringList kSweep{"--measure", "S21", "--start", "5M", "--end", "16M", "--points", "50"};
@@ -198,4 +207,27 @@ TEST(RemoteDisplay, AnUnusableKeyFileOrNoServerEndsTheBatchWithTheReason) {
     r.Run({"--key", key, "--link-timeout", "1"});
     EXPECT_EQ(r.exitCode, 4) << r.errors.toStdString();
     EXPECT_TRUE(r.errors.contains("no server connected within 1 s")) << r.errors.toStdString();
+}
+
+TEST(RemoteDisplay, SilentConnectionsFromOneAddressDoNotKeepTheServerOut) {
+    RemoteRig r;
+    const QString key = r.MakeKey("link.key");
+    r.StartDisplay(QStringList{"--key", key, "--out", "m.s2p"} + kSweep);
+    // Eight connections that never speak, held open from this address.
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < 8; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        silent.back()->connectToHost("127.0.0.1", r.port);
+        ASSERT_TRUE(silent.back()->waitForConnected(5000));
+    }
+    // The server with the key gets in beside them and measures within 3 s.
+    r.StartServer({"--key", key});
+    EXPECT_TRUE(WaitOn(r.display, [&] { return r.Errors().contains("first point stored"); }, 3000))
+        << r.displayErr.toStdString();
+    ASSERT_EQ(r.Finish(), 0) << r.displayErr.toStdString();
+    EXPECT_TRUE(r.displayErr.contains("wrote 51 points to m.s2p")) << r.displayErr.toStdString();
+    // The silent ones were turned away and told in a few counted lines
+    // (the last count may still be held when the batch ends).
+    EXPECT_GE(r.Refusals(), 1) << r.displayErr.toStdString();
+    EXPECT_LT(r.displayErr.count("efused"), 8) << r.displayErr.toStdString();
 }

@@ -190,7 +190,7 @@ public:
         });
         QObject::connect(&w_, &lnk::Winsock::DataArrival, [this] { Take(w_.GetData()); });
         QObject::connect(&w_, &lnk::Winsock::Refused,
-                         [this](const QString& address, const QString&) { refused.push_back(address); });
+                         [this](const QString& address, const QString&, int) { refused.push_back(address); });
         w_.Listen();
     }
     std::string protocol() const override { return std::to_string(w_.localPort()); }

@@ -20,6 +20,8 @@
 #include <map>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 class FakeSyscalls final : public port::PortSyscalls {
@@ -278,7 +280,7 @@ TEST(OpenPort, ChoosesBackEndsAndReportsFailures) {
 }
 
 TEST(TracePort, WritesEveryAccessWithVirtualTime) {
-    const std::string path = ::testing::TempDir() + "port_trace_test.txt";
+    const std::string path = ::testing::TempDir() + "port_trace_test_" + std::to_string(::getpid()) + ".txt";
     port::PortOptions o;
     o.virtualTime = true;
     o.trace = path;
