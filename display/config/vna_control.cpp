@@ -1,4 +1,5 @@
 #include "display/config/vna_control.h"
+#include "display/config/field_mark.h"
 #include "display/measure/qt_text.h"
 
 #include <QButtonGroup>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #ifndef VNA_VERSION
@@ -155,7 +157,8 @@ VnaControl::VnaControl(QString dir, std::string builtInHelp, QWidget* parent)
     dl->addRow(NextStart(driverBox));
 
     auto* load = Named(new QPushButton("Load", this), "LoadCfg");
-    auto* save = Named(new QPushButton("Save", this), "SavCfg");
+    save_ = Named(new QPushButton("Save", this), "SavCfg");
+    auto* save = save_;
     connect(load, &QPushButton::clicked, this, &VnaControl::LoadCfg_Click);
     connect(save, &QPushButton::clicked, this, &VnaControl::SavCfg_Click);
 
@@ -270,8 +273,29 @@ QWidget* VnaControl::BuildExternalControl() {
     return box;
 }
 
+bool VnaControl::CheckFields() {
+    const std::vector<CfgProblem> problems = CfgProblems(config());
+    QStringList texts;
+    for (QLineEdit* e : {clock_, tcpPort_, speeds_[0], speeds_[1], speeds_[2], speeds_[3]}) {
+        QString problem;
+        for (const CfgProblem& p : problems)
+            if (e->objectName() == Q(p.field))
+                problem = Q(p.text);
+        MarkField(e, problem);
+        if (!problem.isEmpty())
+            texts << problem;
+    }
+    // Nothing that cannot be used is saved.
+    save_->setEnabled(texts.isEmpty());
+    save_->setToolTip(texts.isEmpty() ? QString() : "Not saved while a red field is not usable: " +
+                                                        texts.join(' '));
+    return texts.isEmpty();
+}
+
 void VnaControl::Edited() {
-    if (!filling_)
+    // A value that cannot be used stays in its red field; the program keeps
+    // working with the last usable settings.
+    if (CheckFields() && !filling_)
         emit ConfigChanged(config());
 }
 
@@ -304,6 +328,7 @@ void VnaControl::setConfig(const VnaConfig& cfg) {
     for (size_t i = 0; i < 4; ++i)
         extBytes_[i]->setValue(cfg.ExtBytes[i]);
     filling_ = false;
+    CheckFields();
 }
 
 VnaConfig VnaControl::config() const {
@@ -355,6 +380,10 @@ void VnaControl::LoadCfg_Click() {
 }
 
 void VnaControl::SavCfg_Click() {
+    if (!CheckFields()) {
+        emit Message("The configuration was not saved. " + save_->toolTip());
+        return;
+    }
     const std::string err = SaveCfg(dir_, config(), builtInHelp_);
     if (!err.empty())
         emit Message(Q(err));
