@@ -18,7 +18,7 @@ CalibrationWindows::CalibrationWindows(Master& master, MasterSession& session,
                                        Calibration& calibration)
     : QObject(&master), w_(master), m_(session), c_(calibration) {
     win_ = new CalibWin(c_.procedure(), m_.options().workDir);
-    sub_ = w_.AddPanel(win_);  // "CalibWinWindow"
+    sub_ = w_.AddPanel(win_, "Calibration");  // "CalibWinWindow"
     connect(win_, &CalibWin::Message, &w_, &Master::Message);
 
     MenuCal_ = w_.findChild<QAction*>("MenuCal");

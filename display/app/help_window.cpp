@@ -9,10 +9,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -48,6 +54,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     row->addWidget(previous);
     row->addWidget(next);
     row->addWidget(found_);
+    browser_->viewport()->installEventFilter(this);  // the pictures fit the page
     auto* box = new QVBoxLayout(this);
     box->addLayout(row);
     box->addWidget(browser_, 1);
@@ -91,7 +98,50 @@ bool HelpWindow::Open(const QString& path) {
     browser_->setSearchPaths({fi.absolutePath()});
     browser_->setSource(QUrl::fromLocalFile(fi.absoluteFilePath()), TypeOf(path));
     setWindowTitle("Tavrel Help - " + fi.fileName());
+    FitPictures();
     return true;
+}
+
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == browser_->viewport() && event->type() == QEvent::Resize)
+        FitPictures();
+    return QWidget::eventFilter(watched, event);
+}
+
+void HelpWindow::FitPictures() {
+    // A picture wider than the page is shown at the page's width, so that
+    // the text beside it never needs a sideways scroll.
+    QTextDocument* doc = browser_->document();
+    const int room = browser_->viewport()->width() - 2 * static_cast<int>(doc->documentMargin()) -
+                     browser_->verticalScrollBar()->sizeHint().width() - 8;
+    if (room < 50)
+        return;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            QTextImageFormat image = f.charFormat().toImageFormat();
+            if (!f.isValid() || !image.isValid())
+                continue;
+            QVariant data = doc->resource(QTextDocument::ImageResource, QUrl(image.name()));
+            if (!data.isValid())
+                data = browser_->loadResource(QTextDocument::ImageResource, QUrl(image.name()));
+            // The document keeps a loaded picture as a pixmap, the browser
+            // hands out the file's bytes.
+            const QSize size = data.userType() == QMetaType::QPixmap  ? data.value<QPixmap>().size()
+                               : data.userType() == QMetaType::QImage ? data.value<QImage>().size()
+                                   : QImage::fromData(data.toByteArray()).size();
+            if (size.isEmpty())
+                continue;
+            const double width = std::min<double>(size.width(), room);
+            if (image.width() == width)
+                continue;
+            image.setWidth(width);
+            image.setHeight(width * size.height() / size.width());
+            QTextCursor c(doc);
+            c.setPosition(f.position());
+            c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+            c.setCharFormat(image);
+        }
 }
 
 bool HelpWindow::FindNext(bool backwards) {

@@ -30,7 +30,13 @@ public slots:
     /// wrapping round once; the field turns red when the page lacks it.
     bool FindNext(bool backwards = false);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    /// Pictures wider than the page are shown at its width.
+    void FitPictures();
+
     QTextBrowser* browser_;
     QLineEdit* find_;
     QLabel* found_;

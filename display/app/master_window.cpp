@@ -104,11 +104,11 @@ Master::Master(MasterSession& session, QWidget* parent) : QMainWindow(parent), m
     connect(&m_, &MasterSession::UserBytesChanged, control_,
             [this] { control_->ShowUserBytes(m_.state().ControlBytes); });
     control_->setShowStateAvailable(session.options().serverWindow);
-    controlSub_ = AddPanel(control_);
+    controlSub_ = AddPanel(control_, "Configuration");
     // The menu's tick follows the configuration window however it is shown
     // or closed (the menu, its title-bar button, a window arrangement).
     controlSub_->installEventFilter(this);
-    debugSub_ = AddPanel(debug_);
+    debugSub_ = AddPanel(debug_, "Debug");
     graphSettings_ = std::make_unique<GraphSettings>();
     markers_ = std::make_unique<MarkerTable>();
     qrgGraf_ = new QrgGraf(m_.state(), *graphSettings_, *markers_);
@@ -156,7 +156,7 @@ SmithGraf* Master::ShowSmith() {
         connect(smithGraf_, &SmithGraf::ColoursChanged, qrgGraf_, &QrgGraf::Refscreen);
         connect(qrgGraf_, &QrgGraf::ColoursChanged, smithGraf_, &SmithGraf::redrawlive);
         connect(smithGraf_, &SmithGraf::MarkersChanged, qrgGraf_, &QrgGraf::Refscreen);
-        smithSub_ = AddPanel(smithGraf_);
+        smithSub_ = AddPanel(smithGraf_, "Smith Chart");
         smithView_ = std::make_unique<SmithGrafView>(*smithGraf_);
         m_.setSmith(smithView_.get());
     }
@@ -172,9 +172,9 @@ void Master::AfterStartup() {
     ShowPanel(controlSub_);
 }
 
-QDockWidget* Master::AddPanel(QWidget* w) {
-    auto* dock = new QDockWidget(w->windowTitle().isEmpty() ? w->objectName() : w->windowTitle(),
-                                 this);
+QDockWidget* Master::AddPanel(QWidget* w, const QString& title) {
+    // A short title, so that the tabs of the panels are read whole.
+    auto* dock = new QDockWidget(title, this);
     dock->setObjectName(w->objectName() + "Window");
     dock->setWidget(w);
     dock->setAllowedAreas(Qt::AllDockWidgetAreas);
@@ -188,8 +188,6 @@ QDockWidget* Master::AddPanel(QWidget* w) {
     addDockWidget(Qt::RightDockWidgetArea, dock);
     if (first)
         tabifyDockWidget(first, dock);
-    // The window's caption follows the form's (it changes with the state).
-    connect(w, &QWidget::windowTitleChanged, dock, &QDockWidget::setWindowTitle);
     return dock;
 }
 
@@ -210,14 +208,20 @@ bool Master::TogglePanel(QDockWidget* dock) {
 }
 
 void Master::FirstPlaces() {
-    // Most of the screen, never less than what the forms need.
+    // Most of the screen; a small screen whole (maximised where a window
+    // manager does that), as the graph and a panel need every pixel there.
     QSize size(1100, 700);
-    if (const QScreen* scr = screen())
-        size = size.expandedTo(scr->availableGeometry().size() * 0.95)
-                   .boundedTo(scr->availableGeometry().size());
+    if (const QScreen* scr = screen()) {
+        const QSize avail = scr->availableGeometry().size();
+        const bool small = avail.width() < 1600;
+        size = small ? avail : (avail * 0.9).expandedTo(size).boundedTo(avail);
+        if (small)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
     resize(size);
-    // The panels take what the configuration form needs, the graph the rest.
-    const int panel = std::max(control_->sizeHint().width(), size.width() * 2 / 5);
+    // The panels as wide as one column of the configuration's frames; the
+    // graph takes the rest.
+    const int panel = std::max(control_->minimumSizeHint().width(), size.width() / 3);
     resizeDocks({controlSub_}, {std::min(panel, size.width() / 2)}, Qt::Horizontal);
 }
 
@@ -256,7 +260,7 @@ void Master::BuildDspSet() {
     hooks.titleChanged = [this](int slot, const QString& title) { m_.setVnaCTitle(slot, title); };
     dspSet_->setHooks(std::move(hooks));
     dspSet_->Sync();
-    dspSub_ = AddPanel(dspSet_);
+    dspSub_ = AddPanel(dspSet_, "Display settings");
     dspSub_->hide();
 }
 

@@ -53,10 +53,10 @@ public:
     SmithGraf* smithGraf() const { return smithGraf_; }
     /// Creates the Smith chart on first use and shows it.
     SmithGraf* ShowSmith();
-    /// Puts `w` into a dock panel named after it ("<objectName>Window") on
-    /// the right of the graph, tabbed with the panels there; kept (hidden)
-    /// when closed.
-    QDockWidget* AddPanel(QWidget* w);
+    /// Puts `w` into a dock panel named after it ("<objectName>Window") and
+    /// titled `title`, on the right of the graph, tabbed with the panels
+    /// there; kept (hidden) when closed.
+    QDockWidget* AddPanel(QWidget* w, const QString& title);
     /// Shows a panel and brings it to the front of its tabs.
     static void ShowPanel(QDockWidget* dock);
     /// Shows a closed panel (in front of its tabs), closes an open one.

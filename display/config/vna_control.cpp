@@ -184,9 +184,11 @@ VnaControl::VnaControl(QString dir, std::string builtInHelp, QWidget* parent)
     // The frames keep their size in a window made smaller (a tiled frame
     // of the main window): it scrolls instead of cutting texts.
     auto* content = new QWidget;
-    auto* columns = new QHBoxLayout(content);
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
+    columns_ = new QBoxLayout(QBoxLayout::LeftToRight, content);
+    columns_->addLayout(left, 1);
+    columns_->addLayout(right, 1);
+    twoColumns_ = left->sizeHint().width() + right->sizeHint().width() +
+                  columns_->spacing() + 40;  // margins and a scroll bar
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName("VnaControlScroll");
     scroll->setFrameShape(QFrame::NoFrame);
@@ -290,6 +292,23 @@ bool VnaControl::CheckFields() {
     save_->setToolTip(texts.isEmpty() ? QString() : "Not saved while a red field is not usable: " +
                                                         texts.join(' '));
     return texts.isEmpty();
+}
+
+void VnaControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // In a narrow panel the frames stand in one column, so nothing is cut.
+    columns_->setDirection(width() < twoColumns_ ? QBoxLayout::TopToBottom
+                                                 : QBoxLayout::LeftToRight);
+}
+
+QSize VnaControl::minimumSizeHint() const {
+    // One column wide: the panel can be that narrow without cutting a frame.
+    const QSize two = QWidget::minimumSizeHint();
+    int widest = 0;
+    for (int i = 0; i < columns_->count(); ++i)
+        if (QLayoutItem* item = columns_->itemAt(i))
+            widest = std::max(widest, item->sizeHint().width());
+    return {std::max(two.width(), widest + 40), two.height()};
 }
 
 void VnaControl::Edited() {

@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -42,6 +43,10 @@ public:
     /// ShowState can be used (false: the server runs without its window,
     /// the tooltip says so).
     void setShowStateAvailable(bool available);
+
+    /// One column of frames wide (the frames stand in two columns when the
+    /// window is wide enough for them).
+    QSize minimumSizeHint() const override;
 
     /// How a Test VNA run stands, for ShowTestResult.
     enum class TestState { Running, Passed, Failed };
@@ -73,6 +78,9 @@ signals:
     void ShowStateChanged(bool show);
     /// A message for the user (missing file, write error).
     void Message(const QString& text);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Edited();
@@ -112,4 +120,6 @@ private:
     QCheckBox* swipor_ = nullptr;
     QLabel* userBytes_ = nullptr;
     QPushButton* save_ = nullptr;
+    QBoxLayout* columns_ = nullptr;
+    int twoColumns_ = 0;  ///< the width the two columns need side by side
 };
