@@ -1,5 +1,7 @@
 // Wiring of the main window, the configuration window and the diagnostic
 // window: controls found by their names drive the logic behind them.
+#include "display/app/calibration.h"
+#include "display/app/calibration_windows.h"
 #include "display/app/frm_debug.h"
 #include "display/app/help_window.h"
 #include "tests/qt_app.h"
@@ -366,4 +368,28 @@ TEST(MasterWindow, HelpShowsTheManualRenderedAndSearchable) {
     find->setText("no such words in it");
     EXPECT_FALSE(h->FindNext());
     EXPECT_FALSE(find->styleSheet().isEmpty());
+}
+
+// The scan calibration's buttons are hidden during its steps without moving
+// the buttons beside them: a click lands where it was aimed.
+TEST(MasterWindow, ScanCalibrationButtonsKeepTheirPlaces) {
+    Rig r;
+    Calibration calibration(*r.m);
+    CalibrationWindows windows(*r.w, *r.m, calibration);
+    QApplication::processEvents();
+    auto* scanCalib = r.Find<QPushButton>("ScanCalib");
+    auto* ready = r.Find<QPushButton>("ScanCalRdy");
+    auto* next = r.Find<QPushButton>("VnaMessure");
+    ASSERT_FALSE(ready->isVisible());
+    const QRect calibPlace = scanCalib->geometry(), nextPlace = next->geometry();
+    scanCalib->click();  // the first step: "Mount Thru"
+    QApplication::processEvents();
+    EXPECT_FALSE(scanCalib->isVisible());
+    ASSERT_TRUE(ready->isVisible());
+    EXPECT_GE(ready->geometry().left(), calibPlace.right()) << "not in Scan Cal's place";
+    EXPECT_EQ(next->geometry(), nextPlace);
+    ready->click();  // capturing: both hidden
+    QApplication::processEvents();
+    EXPECT_FALSE(ready->isVisible());
+    EXPECT_EQ(next->geometry(), nextPlace);
 }
