@@ -141,7 +141,7 @@ TEST(LastingSettings, TheNextRunStartsWithTheChoicesOfTheLast) {
         db->setText("1,2,5");
         emit db->editingFinished();
         r.Find<QRadioButton>("RTLUnit_1")->click();
-        r.w->qrgGraf()->findChild<QCheckBox*>("GrafProb_10")->click();
+        r.Find<QCheckBox>("GrafProb_10")->click();
         r.w->qrgGraf()->findChild<QCheckBox*>("VisS11_0")->click();
         r.w->qrgGraf()->findChild<QPushButton*>("QrgLock")->click();  // "F Free"
         QString message;
@@ -150,7 +150,7 @@ TEST(LastingSettings, TheNextRunStartsWithTheChoicesOfTheLast) {
         r.w->ShowSmith();
         auto* smith = r.Find<QDockWidget>("SmithGrafWindow");
         smith->setFloating(true);
-        smith->setGeometry(300, 20, 480, 460);
+        smith->setGeometry(40, 20, 480, 460);  // on the offscreen screen, whole
         smithPlace = smith->geometry();
         r.w->close();  // saves
     }
@@ -173,7 +173,7 @@ TEST(LastingSettings, TheNextRunStartsWithTheChoicesOfTheLast) {
         EXPECT_EQ(r.Find<QLineEdit>("DbDiv")->text(), "1,2,5");
         EXPECT_EQ(r.w->qrgGraf()->plot().scales()[kScaleTrans].Ticks(), "1,2,5");
         EXPECT_TRUE(r.Find<QRadioButton>("RTLUnit_1")->isChecked());
-        EXPECT_FALSE(r.w->qrgGraf()->findChild<QCheckBox*>("GrafProb_10")->isChecked());
+        EXPECT_FALSE(r.Find<QCheckBox>("GrafProb_10")->isChecked());
         EXPECT_FALSE(r.w->qrgGraf()->findChild<QCheckBox*>("VisS11_0")->isChecked());
         EXPECT_EQ(r.w->qrgGraf()->findChild<QPushButton*>("QrgLock")->text(), "F Free");
         // The Smith chart was open: it opens again, where it was.
@@ -188,7 +188,7 @@ TEST(LastingSettings, TheNextRunStartsWithTheChoicesOfTheLast) {
         EXPECT_EQ(r.s->VnaScanSize, 100);
         EXPECT_EQ(r.Find<QLineEdit>("DbDiv")->text(), "1,2,3,4,5,6,7,8,9");
         EXPECT_TRUE(r.Find<QRadioButton>("RTLUnit_0")->isChecked());
-        EXPECT_TRUE(r.w->qrgGraf()->findChild<QCheckBox*>("GrafProb_10")->isChecked());
+        EXPECT_TRUE(r.Find<QCheckBox>("GrafProb_10")->isChecked());
         EXPECT_TRUE(r.w->qrgGraf()->findChild<QCheckBox*>("VisS11_0")->isChecked());
         EXPECT_EQ(r.w->qrgGraf()->findChild<QPushButton*>("QrgLock")->text(), "F Lock");
     }
