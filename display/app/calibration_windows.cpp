@@ -70,7 +70,7 @@ void CalibrationWindows::AfterStartup() {
 }
 
 void CalibrationWindows::MenuCal_Click() {
-    const bool shown = Master::TogglePanel(sub_);
+    const bool shown = w_.TogglePanel(sub_);
     if (MenuCal_)
         MenuCal_->setChecked(shown);
 }

@@ -15,6 +15,8 @@
 #include "display/sfile/touchstone_writer.h"
 
 #include <QCloseEvent>
+
+#include <algorithm>
 #include <QScreen>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -33,6 +35,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The width at which the frequency graph shows its buttons and scales whole.
+constexpr int kGraphWidth = 860;
 
 // Menu entries whose windows are not built yet: visible, disabled.
 QAction* Pending(QMenu* menu, const QString& text, const char* name) {
@@ -192,6 +197,26 @@ QDockWidget* Master::AddPanel(QWidget* w, const QString& title) {
 }
 
 void Master::ShowPanel(QDockWidget* dock) {
+    if (dock->isHidden() && !dock->isFloating() && isVisible()) {
+        // Beside the graph only where both are read whole; otherwise the
+        // panel floats over the right-hand part of the window, at its size.
+        const QSize least = dock->widget()->minimumSizeHint();
+        if (width() - least.width() < kGraphWidth) {
+            dock->setFloating(true);
+            const QRect avail = screen()->availableGeometry();
+            // Most of the screen's height: the forms and pictures are tall.
+            const QSize size = dock->widget()
+                                   ->sizeHint()
+                                   .expandedTo(least)
+                                   .expandedTo(QSize(0, avail.height() * 17 / 20))
+                                   .boundedTo(avail.size());
+            const QPoint right = mapToGlobal(QPoint(width() - size.width(), 40));
+            dock->setGeometry(
+                QRect(QPoint(std::clamp(right.x(), avail.left(), avail.right() - size.width()),
+                             std::clamp(right.y(), avail.top(), avail.bottom() - size.height())),
+                      size));
+        }
+    }
     dock->show();
     dock->widget()->show();
     dock->raise();

@@ -57,11 +57,12 @@ public:
     /// titled `title`, on the right of the graph, tabbed with the panels
     /// there; kept (hidden) when closed.
     QDockWidget* AddPanel(QWidget* w, const QString& title);
-    /// Shows a panel and brings it to the front of its tabs.
-    static void ShowPanel(QDockWidget* dock);
-    /// Shows a closed panel (in front of its tabs), closes an open one.
-    /// Returns whether it is open after.
-    static bool TogglePanel(QDockWidget* dock);
+    /// Shows a panel and brings it to the front of its tabs. A closed panel
+    /// too wide to stand beside the graph opens floating, at its size.
+    void ShowPanel(QDockWidget* dock);
+    /// Shows a closed panel (as ShowPanel), closes an open one. Returns
+    /// whether it is open after.
+    bool TogglePanel(QDockWidget* dock);
     /// The help window (created on first use).
     HelpWindow* helpWindow() const { return help_; }
 
