@@ -1,5 +1,7 @@
 #include "display/config/field_mark.h"
 
+#include <QMetaObject>
+#include <QString>
 #include <QVariant>
 #include <QWidget>
 
@@ -26,7 +28,9 @@ void MarkField(QWidget* field, const QString& problem) {
     if (!marked)
         field->setProperty(kOwnTip, field->toolTip());
     field->setProperty(kMarked, problem);
-    field->setStyleSheet("background-color: rgb(255, 170, 170); color: black;");
+    // The field's own class only: its tooltip keeps the usual colours.
+    field->setStyleSheet(QString("%1 { background-color: rgb(255, 170, 170); color: black; }")
+                             .arg(field->metaObject()->className()));
     field->setToolTip(problem);
 }
 
