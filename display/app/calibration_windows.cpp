@@ -11,18 +11,14 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QMdiArea>
-#include <QMdiSubWindow>
+#include <QDockWidget>
 #include <QPushButton>
 
 CalibrationWindows::CalibrationWindows(Master& master, MasterSession& session,
                                        Calibration& calibration)
     : QObject(&master), w_(master), m_(session), c_(calibration) {
     win_ = new CalibWin(c_.procedure(), m_.options().workDir);
-    auto* mdi = w_.findChild<QMdiArea*>("MdiArea");
-    sub_ = mdi->addSubWindow(win_);
-    sub_->setObjectName("CalibWinWindow");
-    sub_->setAttribute(Qt::WA_DeleteOnClose, false);
+    sub_ = w_.AddPanel(win_, "Calibration");  // "CalibWinWindow"
     connect(win_, &CalibWin::Message, &w_, &Master::Message);
 
     MenuCal_ = w_.findChild<QAction*>("MenuCal");
@@ -30,7 +26,9 @@ CalibrationWindows::CalibrationWindows(Master& master, MasterSession& session,
         MenuCal_->setEnabled(true);
         MenuCal_->setCheckable(true);
         connect(MenuCal_, &QAction::triggered, this, &CalibrationWindows::MenuCal_Click);
-        connect(win_, &CalibWin::VisibilityChanged, MenuCal_, &QAction::setChecked);
+        // Ticked while the panel is open, in front of its tabs or not.
+        connect(win_, &CalibWin::VisibilityChanged, MenuCal_,
+                [this](bool) { MenuCal_->setChecked(!sub_->isHidden()); });
     }
     ScanCalib_ = w_.findChild<QPushButton*>("ScanCalib");
     ScanCalRdy_ = w_.findChild<QPushButton*>("ScanCalRdy");
@@ -38,6 +36,13 @@ CalibrationWindows::CalibrationWindows(Master& master, MasterSession& session,
         ScanCalib_->setEnabled(true);
         ScanCalRdy_->setEnabled(true);
         ScanCalRdy_->hide();
+        // Hidden during a step without moving the buttons beside them, so
+        // that a click lands where the user aimed.
+        for (QPushButton* b : {ScanCalib_, ScanCalRdy_}) {
+            QSizePolicy policy = b->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            b->setSizePolicy(policy);
+        }
         connect(ScanCalib_, &QPushButton::clicked, this, [this] { c_.scan().ScanCalib_Click(); });
         connect(ScanCalRdy_, &QPushButton::clicked, this, [this] { c_.scan().ScanCalRdy_Click(); });
         c_.scan().setView(this);
@@ -65,12 +70,9 @@ void CalibrationWindows::AfterStartup() {
 }
 
 void CalibrationWindows::MenuCal_Click() {
-    const bool show = !sub_->isVisible();
-    sub_->setVisible(show);
-    if (show)
-        win_->show();
+    const bool shown = w_.TogglePanel(sub_);
     if (MenuCal_)
-        MenuCal_->setChecked(show);
+        MenuCal_->setChecked(shown);
 }
 
 void CalibrationWindows::DUMDUM_Click() {

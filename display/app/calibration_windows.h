@@ -1,6 +1,6 @@
 #pragma once
 // The calibration in the main window: the calibration window CalibWin as a
-// child window toggled by the MenuCal entry (ticked while shown), the scan
+// dock panel toggled by the MenuCal entry (ticked while shown), the scan
 // calibration buttons ScanCalib and ScanCalRdy, and the DUMDUM button. The
 // main window's controls are found by their names, so the main window needs
 // to know nothing of the calibration.
@@ -14,7 +14,7 @@ class CalibWin;
 class Master;
 class MasterSession;
 class QAction;
-class QMdiSubWindow;
+class QDockWidget;
 class QPushButton;
 
 class CalibrationWindows : public QObject, public ScanCalView {
@@ -42,7 +42,7 @@ private:
     MasterSession& m_;
     Calibration& c_;
     CalibWin* win_ = nullptr;
-    QMdiSubWindow* sub_ = nullptr;
+    QDockWidget* sub_ = nullptr;
     QAction* MenuCal_ = nullptr;
     QPushButton* ScanCalib_ = nullptr;
     QPushButton* ScanCalRdy_ = nullptr;

@@ -1,6 +1,7 @@
 // The main window's lasting settings: the display choices, the file slots'
-// Touchstone files and the windows' places, read at start and written at the
-// end (the file is LastingSettingsFile()).
+// Touchstone files, the sweep (range, speed, time) and the places of the
+// window and its panels, read at start and written at the end (the file is
+// LastingSettingsFile()).
 #include "display/app/master_window.h"
 
 #include "display/app/master_session.h"
@@ -10,16 +11,17 @@
 #include "display/graph/widgets/qrg_graf.h"
 
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
-#include <QMdiSubWindow>
 #include <QSettings>
 
 namespace {
 
-// The sub-windows whose places last, by their object names.
+// The Smith chart's panel: made when first shown, so made before the panels'
+// places are restored when it was open.
 constexpr const char kSmithWindow[] = "SmithGrafWindow";
-constexpr const char* kPlacedWindows[] = {"QRGGRAFWindow", "DspSetWindow", "VnaControlWindow",
-                                          "FrmDebugWindow", kSmithWindow};
+// The version of the panels' layout in the file (QMainWindow::saveState).
+constexpr int kPanelsVersion = 1;
 
 } // namespace
 
@@ -52,19 +54,21 @@ void Master::RestoreSettings(const QString& file) {
     }
     qrgGraf_->UpdateMarkerTable();
     RestoreSlotFiles(q);
+    // The sweep of the last run (the start-up sent the default one).
+    QStringList sweepWarnings;
+    if (m_.sweep().LoadLasting(q, sweepWarnings))
+        m_.sweep().ScanUpdateTimer_Timer();
+    for (const QString& w : sweepWarnings)
+        qWarning("%s", qPrintable(w));
+    if (!sweepWarnings.isEmpty())
+        Status(sweepWarnings.first());
     q.beginGroup("windows");
     if (q.contains("main"))
         restoreGeometry(q.value("main").toByteArray());
-    // The Smith chart is made when first shown: made now if it was open.
     if (q.value(QString(kSmithWindow) + "_shown").toBool())
         ShowSmith();
-    for (const char* name : kPlacedWindows)
-        if (auto* sub = findChild<QMdiSubWindow*>(name); sub && q.contains(QString(name) + "_rect")) {
-            const QRect r = q.value(QString(name) + "_rect").toRect();
-            if (r.isValid() && r.width() < 10000 && r.height() < 10000)
-                sub->setGeometry(r);
-            sub->setVisible(q.value(QString(name) + "_shown").toBool());
-        }
+    if (q.contains("panels") && !restoreState(q.value("panels").toByteArray(), kPanelsVersion))
+        Status("The panels' places of the last run could not be restored.");
     q.endGroup();
 }
 
@@ -103,13 +107,11 @@ void Master::SaveSettings() {
     for (int slot = DspSetModel::kFirstFileSlot; slot < DspSetModel::kSlots; ++slot)
         q.setValue(QString("file_%1").arg(slot), dspSet_->model().source(slot).path);
     q.endGroup();
+    m_.sweep().SaveLasting(q);
     q.beginGroup("windows");
     q.setValue("main", saveGeometry());
-    for (const char* name : kPlacedWindows)
-        if (auto* sub = findChild<QMdiSubWindow*>(name)) {
-            q.setValue(QString(name) + "_rect", sub->geometry());
-            q.setValue(QString(name) + "_shown", !sub->isHidden());
-        }
+    q.setValue("panels", saveState(kPanelsVersion));
+    q.setValue(QString(kSmithWindow) + "_shown", smithSub_ && !smithSub_->isHidden());
     q.endGroup();
     q.sync();
     if (q.status() != QSettings::NoError)

@@ -1,9 +1,12 @@
 #include "display/app/master_window.h"
 
 #include "display/app/frm_debug.h"
+#include "display/app/help_window.h"
+#include "display/config/field_mark.h"
 #include "display/app/master_session.h"
 #include "display/measure/qt_text.h"
 #include "display/app/sweep_control.h"
+#include "display/app/sweep_control_check.h"
 #include "display/config/vna_control.h"
 #include "display/graph/widgets/dsp_set_window.h"
 #include "display/graph/widgets/qrg_graf.h"
@@ -12,15 +15,16 @@
 #include "display/sfile/touchstone_writer.h"
 
 #include <QCloseEvent>
+
+#include <algorithm>
 #include <QScreen>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QDockWidget>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,6 +35,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The width at which the frequency graph shows its buttons and scales whole.
+constexpr int kGraphWidth = 860;
 
 // Menu entries whose windows are not built yet: visible, disabled.
 QAction* Pending(QMenu* menu, const QString& text, const char* name) {
@@ -69,13 +76,13 @@ private:
 
 Master::Master(MasterSession& session, QWidget* parent) : QMainWindow(parent), m_(session) {
     setObjectName("Master");
-    mdi_ = new QMdiArea(this);
-    mdi_->setObjectName("MdiArea");
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
+                   QMainWindow::AllowNestedDocks);
+    setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
     auto* central = new QWidget(this);
     auto* box = new QVBoxLayout(central);
     box->setContentsMargins(2, 2, 2, 2);
     box->addWidget(BuildControlStrip());
-    box->addWidget(mdi_, 1);
     setCentralWidget(central);
     statusLabel_ = new QLabel(this);
     statusLabel_->setObjectName("StatusText");
@@ -102,18 +109,24 @@ Master::Master(MasterSession& session, QWidget* parent) : QMainWindow(parent), m
     connect(&m_, &MasterSession::UserBytesChanged, control_,
             [this] { control_->ShowUserBytes(m_.state().ControlBytes); });
     control_->setShowStateAvailable(session.options().serverWindow);
-    controlSub_ = AddChild(control_);
+    controlSub_ = AddPanel(control_, "Configuration");
     // The menu's tick follows the configuration window however it is shown
     // or closed (the menu, its title-bar button, a window arrangement).
     controlSub_->installEventFilter(this);
-    debugSub_ = AddChild(debug_);
+    debugSub_ = AddPanel(debug_, "Debug");
     graphSettings_ = std::make_unique<GraphSettings>();
     markers_ = std::make_unique<MarkerTable>();
     qrgGraf_ = new QrgGraf(m_.state(), *graphSettings_, *markers_);
     qrgGraf_->plot().scales()[kScaleQrg].setMax(m_.Scales(MasterSession::kFreqScale).max());
     qrgGraf_->plot().scales()[kScaleQrg].setMin(m_.Scales(MasterSession::kFreqScale).min());
     qrgGraf_->setGetQRGLimits([this] { m_.sweep().GetQRGLimits(); });
-    qrgSub_ = AddChild(qrgGraf_);
+    // The graph in the middle, under the sweep controls.
+    qrgSub_ = new QWidget(central);
+    qrgSub_->setObjectName("QRGGRAFWindow");
+    auto* graphBox = new QVBoxLayout(qrgSub_);
+    graphBox->setContentsMargins(0, 0, 0, 0);
+    graphBox->addWidget(qrgGraf_);
+    box->addWidget(qrgSub_, 1);
     graphView_ = std::make_unique<QrgGrafView>(*qrgGraf_);
     BuildDspSet();
     BuildMenus();
@@ -124,12 +137,7 @@ Master::Master(MasterSession& session, QWidget* parent) : QMainWindow(parent), m
     SyncCaptions();
     VnaMessureCaption(MasterSession::MessureCaption(m_.state().Smessure));
     setWindowTitle(m_.title());
-    // Most of the screen, so that the child windows side by side each have
-    // room for their forms; never less than 1100 x 720.
-    QSize size(1100, 720);
-    if (const QScreen* scr = screen())
-        size = size.expandedTo(scr->availableGeometry().size() * 0.9);
-    resize(size);
+    FirstPlaces();
     m_.setMainWindow(this);
     m_.setDiagnostic(debug_);
     m_.setGraph(graphView_.get());
@@ -153,16 +161,11 @@ SmithGraf* Master::ShowSmith() {
         connect(smithGraf_, &SmithGraf::ColoursChanged, qrgGraf_, &QrgGraf::Refscreen);
         connect(qrgGraf_, &QrgGraf::ColoursChanged, smithGraf_, &SmithGraf::redrawlive);
         connect(smithGraf_, &SmithGraf::MarkersChanged, qrgGraf_, &QrgGraf::Refscreen);
-        smithSub_ = AddChild(smithGraf_);
-        // Large enough to read: the right-hand part of the frame, full height.
-        if (mdi_->width() > 900 && mdi_->height() > 500)
-            smithSub_->setGeometry(mdi_->width() * 2 / 5, 0, mdi_->width() * 3 / 5, mdi_->height());
+        smithSub_ = AddPanel(smithGraf_, "Smith Chart");
         smithView_ = std::make_unique<SmithGrafView>(*smithGraf_);
         m_.setSmith(smithView_.get());
     }
-    smithSub_->show();
-    smithGraf_->show();
-    mdi_->setActiveSubWindow(smithSub_);
+    ShowPanel(smithSub_);
     return smithGraf_;
 }
 
@@ -171,14 +174,80 @@ void Master::AfterStartup() {
     control_->ShowUserBytes(m_.state().ControlBytes);
     SyncFields();
     SyncCaptions();
-    MnuArr_Click(0);
+    ShowPanel(controlSub_);
 }
 
-QMdiSubWindow* Master::AddChild(QWidget* w) {
-    QMdiSubWindow* sub = mdi_->addSubWindow(w);
-    sub->setObjectName(w->objectName() + "Window");
-    sub->setAttribute(Qt::WA_DeleteOnClose, false);
-    return sub;
+QDockWidget* Master::AddPanel(QWidget* w, const QString& title) {
+    // A short title, so that the tabs of the panels are read whole.
+    auto* dock = new QDockWidget(title, this);
+    dock->setObjectName(w->objectName() + "Window");
+    dock->setWidget(w);
+    dock->setAllowedAreas(Qt::AllDockWidgetAreas);
+    // The panels share the right-hand side as tabs; each can float or close.
+    QDockWidget* first = nullptr;
+    for (QDockWidget* d : findChildren<QDockWidget*>())
+        if (d != dock && dockWidgetArea(d) == Qt::RightDockWidgetArea && !d->isFloating()) {
+            first = d;
+            break;
+        }
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    if (first)
+        tabifyDockWidget(first, dock);
+    return dock;
+}
+
+void Master::ShowPanel(QDockWidget* dock) {
+    if (dock->isHidden() && !dock->isFloating() && isVisible()) {
+        // Beside the graph only where both are read whole; otherwise the
+        // panel floats over the right-hand part of the window, at its size.
+        const QSize least = dock->widget()->minimumSizeHint();
+        if (width() - least.width() < kGraphWidth) {
+            dock->setFloating(true);
+            const QRect avail = screen()->availableGeometry();
+            // Most of the screen's height: the forms and pictures are tall.
+            const QSize size = dock->widget()
+                                   ->sizeHint()
+                                   .expandedTo(least)
+                                   .expandedTo(QSize(0, avail.height() * 17 / 20))
+                                   .boundedTo(avail.size());
+            const QPoint right = mapToGlobal(QPoint(width() - size.width(), 40));
+            dock->setGeometry(
+                QRect(QPoint(std::clamp(right.x(), avail.left(), avail.right() - size.width()),
+                             std::clamp(right.y(), avail.top(), avail.bottom() - size.height())),
+                      size));
+        }
+    }
+    dock->show();
+    dock->widget()->show();
+    dock->raise();
+}
+
+bool Master::TogglePanel(QDockWidget* dock) {
+    // Open means not closed: a panel behind another tab is open too.
+    if (dock->isHidden()) {
+        ShowPanel(dock);
+        return true;
+    }
+    dock->hide();
+    return false;
+}
+
+void Master::FirstPlaces() {
+    // Most of the screen; a small screen whole (maximised where a window
+    // manager does that), as the graph and a panel need every pixel there.
+    QSize size(1100, 700);
+    if (const QScreen* scr = screen()) {
+        const QSize avail = scr->availableGeometry().size();
+        const bool small = avail.width() < 1600;
+        size = small ? avail : (avail * 0.9).expandedTo(size).boundedTo(avail);
+        if (small)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    resize(size);
+    // The panels as wide as one column of the configuration's frames; the
+    // graph takes the rest.
+    const int panel = std::max(control_->minimumSizeHint().width(), size.width() / 3);
+    resizeDocks({controlSub_}, {std::min(panel, size.width() / 2)}, Qt::Horizontal);
 }
 
 void Master::BuildDspSet() {
@@ -216,7 +285,7 @@ void Master::BuildDspSet() {
     hooks.titleChanged = [this](int slot, const QString& title) { m_.setVnaCTitle(slot, title); };
     dspSet_->setHooks(std::move(hooks));
     dspSet_->Sync();
-    dspSub_ = AddChild(dspSet_);
+    dspSub_ = AddPanel(dspSet_, "Display settings");
     dspSub_->hide();
 }
 
@@ -234,7 +303,8 @@ void Master::BuildMenus() {
     connect(defaults, &QAction::triggered, this, &Master::MnuDefaults_Click);
 
     QMenu* win = menuBar()->addMenu("&Window");
-    const char* arr[3] = {"Side by side", "One above the other", "Cascade"};
+    const char* arr[3] = {"Panels side by side", "Panels one above the other",
+                          "Panels as tabs"};
     for (int i = 0; i < 3; ++i) {
         QAction* a = win->addAction(arr[i]);
         a->setObjectName(QString("MnuArr_%1").arg(i));
@@ -243,18 +313,16 @@ void Master::BuildMenus() {
 
     QMenu* display = menuBar()->addMenu("&Display");
     display->setObjectName("MnuDisplayMenu");
-    // Each entry shows its child window and brings it to the front.
-    const auto child = [&](const QString& text, const char* name, QMdiSubWindow* sub) {
-        QAction* a = display->addAction(text);
-        a->setObjectName(name);
-        connect(a, &QAction::triggered, this, [this, sub] {
-            sub->show();
-            sub->widget()->show();
-            mdi_->setActiveSubWindow(sub);
-        });
-    };
-    child("&Frequency Graf", "MnuQrgGraf", qrgSub_);
-    child("&Display settings", "MnuDisplay", dspSub_);
+    // Each entry shows its window and brings it to the front.
+    QAction* graph = display->addAction("&Frequency Graf");
+    graph->setObjectName("MnuQrgGraf");
+    connect(graph, &QAction::triggered, this, [this] {
+        qrgSub_->show();
+        qrgGraf_->show();
+    });
+    QAction* dsp = display->addAction("&Display settings");
+    dsp->setObjectName("MnuDisplay");
+    connect(dsp, &QAction::triggered, this, [this] { ShowPanel(dspSub_); });
 
     QAction* smith = display->addAction("&Smith Chart");
     smith->setObjectName("MnuSmith");
@@ -301,6 +369,10 @@ QWidget* Master::BuildControlStrip() {
     connect(VnaMessure_, &QPushButton::clicked, this,
             [this] { control_->ShowUserBytes(m_.state().ControlBytes); });
     ConfigDone_ = Named(new QPushButton("Config Done", strip), "ConfigDone");
+    // Shown only while a configuration step waits; its place stays when hidden.
+    QSizePolicy keep = ConfigDone_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    ConfigDone_->setSizePolicy(keep);
     ConfigDone_->hide();
     connect(ConfigDone_, &QPushButton::clicked, &m_, &MasterSession::ConfigDone_Click);
     for (QWidget* w : {static_cast<QWidget*>(command2), static_cast<QWidget*>(dump),
@@ -328,6 +400,7 @@ QWidget* Master::BuildControlStrip() {
     for (int i = 0; i < 4; ++i) {
         auto* e = Named(new QLineEdit(strip), names[i]);
         e->setMaximumWidth(90);
+        e->setToolTip(i == 3 ? kSpanAllowed : kFreqAllowed);
         fields_[static_cast<size_t>(i)] = e;
     }
     SweepControl& sw = m_.sweep();
@@ -364,6 +437,7 @@ void Master::SyncFields() {
             const QSignalBlocker block(e);
             e->setText(f.text);
         }
+        MarkField(e, f.problem);
         e->setVisible(f.visible);
     }
     LCommand1_->setText(sw.LCommand1());
@@ -407,47 +481,68 @@ void Master::ConfigDoneRed(bool red) {
 
 void Master::MenuConW_Click() {
     // The action has toggled its check mark already.
-    controlSub_->setVisible(MenuConW_->isChecked());
     if (MenuConW_->isChecked())
-        control_->show();
+        ShowPanel(controlSub_);
+    else
+        controlSub_->hide();
 }
 
-void Master::Command2_Click() {
-    if (debugSub_->isVisible()) {
-        debugSub_->hide();
-    } else {
-        debugSub_->show();
-        debug_->show();
-    }
-}
+void Master::Command2_Click() { TogglePanel(debugSub_); }
 
 void Master::MnuArr_Click(int index) {
-    if (index == 2) {
-        mdi_->cascadeSubWindows();
+    if (index < 0 || index > 2)
         return;
-    }
-    if (index != 0 && index != 1)
-        return;
-    // 0: side by side, each shown child a column; 1: one above the other.
-    QList<QMdiSubWindow*> shown;
-    for (auto* sub : mdi_->subWindowList())
-        if (sub->isVisible())
-            shown << sub;
+    // The panels shown, docked again beside the graph: 0 in columns side by
+    // side, 1 one above the other, 2 as tabs of one panel.
+    QList<QDockWidget*> shown;
+    for (QDockWidget* d : findChildren<QDockWidget*>())
+        if (!d->isHidden())
+            shown << d;
     if (shown.isEmpty())
         return;
-    const int n = static_cast<int>(shown.size());
-    const QSize area = mdi_->viewport()->size();
-    for (int i = 0; i < n; ++i)
-        shown[i]->setGeometry(index == 0 ? QRect(i * area.width() / n, 0, area.width() / n,
-                                                 area.height())
-                                         : QRect(0, i * area.height() / n, area.width(),
-                                                 area.height() / n));
+    for (QDockWidget* d : shown) {
+        d->setFloating(false);
+        addDockWidget(Qt::RightDockWidgetArea, d);
+    }
+    for (int i = 1; i < shown.size(); ++i) {
+        if (index == 2)
+            tabifyDockWidget(shown.first(), shown[i]);
+        else
+            splitDockWidget(shown[i - 1], shown[i], index == 0 ? Qt::Horizontal : Qt::Vertical);
+    }
+    for (QDockWidget* d : shown)
+        d->show();
+    if (index == 2)
+        ShowPanel(shown.first());
 }
 
 void Master::NmuHelp_Click() {
+    // The help page of the configuration: a manual on this machine shows in
+    // the help window, any other address in the desktop's browser; the
+    // built-in manual stands in for a page that cannot be opened.
     const QString page = Q(m_.state().Helppage);
-    if (!QDesktopServices::openUrl(QUrl::fromUserInput(page)))
-        Status("Cannot open the help page " + page);
+    const QString builtIn = QUrl(m_.builtInHelp()).toLocalFile();
+    const QUrl url = QUrl::fromUserInput(page, m_.options().workDir, QUrl::AssumeLocalFile);
+    QString show = builtIn;
+    if (url.isLocalFile() && HelpWindow::CanShow(url.toLocalFile())) {
+        show = url.toLocalFile();
+    } else if (!page.isEmpty() && !url.isLocalFile() && QDesktopServices::openUrl(url)) {
+        return;
+    } else if (!page.isEmpty() && page != m_.builtInHelp()) {
+        Status("Cannot open the help page " + page + "; the built-in manual is shown.");
+    }
+    if (!help_) {
+        help_ = new HelpWindow(this);
+        QSize size(1000, 760);
+        if (const QScreen* scr = screen())
+            size = size.boundedTo(scr->availableGeometry().size() * 0.9);
+        help_->resize(size);
+    }
+    if (!help_->Open(show))
+        Status("The manual " + show + " cannot be read.");
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 void Master::DoSavSparm_Click() {

@@ -1,8 +1,9 @@
 #pragma once
-// Master, the display program's main window: a frame of child windows
-// (configuration, diagnostic window; the graphs, the Smith chart, the
-// display settings and the calibration window plug in the same way), the
-// menus, and the strip of sweep controls. It only shows: the logic lives in
+// Master, the display program's main window: the frequency graph in the
+// middle, the strip of sweep controls above it, and the other windows
+// (configuration, diagnostic window, display settings, Smith chart; the
+// calibration window plugs in the same way) as panels that dock beside the
+// graph, float, tab or close; the menus. It only shows: the logic lives in
 // MasterSession and SweepControl. It registers itself and its child windows
 // with the session while it lives.
 
@@ -22,12 +23,12 @@ class DspSet;
 class SmithGraf;
 class SmithView;
 class FrmDebug;
+class HelpWindow;
 class VnaControl;
 class QAction;
 class QLabel;
+class QDockWidget;
 class QLineEdit;
-class QMdiArea;
-class QMdiSubWindow;
 class QPushButton;
 class QRadioButton;
 class QSettings;
@@ -52,6 +53,18 @@ public:
     SmithGraf* smithGraf() const { return smithGraf_; }
     /// Creates the Smith chart on first use and shows it.
     SmithGraf* ShowSmith();
+    /// Puts `w` into a dock panel named after it ("<objectName>Window") and
+    /// titled `title`, on the right of the graph, tabbed with the panels
+    /// there; kept (hidden) when closed.
+    QDockWidget* AddPanel(QWidget* w, const QString& title);
+    /// Shows a panel and brings it to the front of its tabs. A closed panel
+    /// too wide to stand beside the graph opens floating, at its size.
+    void ShowPanel(QDockWidget* dock);
+    /// Shows a closed panel (as ShowPanel), closes an open one. Returns
+    /// whether it is open after.
+    bool TogglePanel(QDockWidget* dock);
+    /// The help window (created on first use).
+    HelpWindow* helpWindow() const { return help_; }
 
     // ---- MainWindowView ----
     void Message(const QString& text) override;
@@ -90,24 +103,26 @@ private:
     QWidget* BuildControlStrip();
     void SyncFields();
     void SyncCaptions();
-    QMdiSubWindow* AddChild(QWidget* w);
+    /// The start-up's sizes: the window on most of the screen, the panels
+    /// beside the graph wide enough for their forms.
+    void FirstPlaces();
 
     MasterSession& m_;
-    QMdiArea* mdi_;
     FrmDebug* debug_;
     VnaControl* control_;
-    QMdiSubWindow* debugSub_ = nullptr;
-    QMdiSubWindow* controlSub_ = nullptr;
+    QDockWidget* debugSub_ = nullptr;
+    QDockWidget* controlSub_ = nullptr;
+    HelpWindow* help_ = nullptr;
     // The graphs' display choices and the marker table, shared by the graph windows.
     std::unique_ptr<GraphSettings> graphSettings_;
     std::unique_ptr<MarkerTable> markers_;
     QrgGraf* qrgGraf_ = nullptr;
-    QMdiSubWindow* qrgSub_ = nullptr;
+    QWidget* qrgSub_ = nullptr;
     std::unique_ptr<GraphView> graphView_;
     DspSet* dspSet_ = nullptr;
-    QMdiSubWindow* dspSub_ = nullptr;
+    QDockWidget* dspSub_ = nullptr;
     SmithGraf* smithGraf_ = nullptr;
-    QMdiSubWindow* smithSub_ = nullptr;
+    QDockWidget* smithSub_ = nullptr;
     std::unique_ptr<SmithView> smithView_;
     QAction* MenuConW_ = nullptr;
     QAction* SpeedSelect_ = nullptr;

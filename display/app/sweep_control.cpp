@@ -1,5 +1,6 @@
 #include "display/app/sweep_control.h"
 
+#include "display/app/sweep_control_check.h"
 #include "display/app/window_views.h"
 #include "display/graph/skala.h"
 #include "display/measure/formatting.h"
@@ -7,11 +8,20 @@
 #include "link/text_rules.h"
 #include "link/vna.h"
 
+#include <QSettings>
+
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 double TagValue(const QString& tag) { return txt::Val(tag.toStdString()); }
+
+// The centre of the swept range, rounded to a whole tenth of a hertz.
+int32_t Centre(const Skala& f) {
+    return static_cast<int32_t>(
+        txt::RoundHalfEven(f.min() + (static_cast<double>(f.max()) - f.min()) / 2));
+}
 
 } // namespace
 
@@ -23,6 +33,7 @@ SweepControl::SweepControl(MeasureState& s, Skala& freq, vna& link, QObject* par
 }
 
 void SweepControl::SetField(Field f, int64_t value) {
+    fields_[f].problem.clear();
     fields_[f].tag = QString::number(value);
     fields_[f].text = QString::fromStdString(QrgShort(static_cast<int32_t>(value)));
 }
@@ -36,30 +47,51 @@ void SweepControl::RestartTimer(int intervalMs) {
 void SweepControl::FillFields() {
     SetField(QEnd, freq_.max());
     SetField(QStart, freq_.min());
-    const int64_t centre = static_cast<int64_t>(
-        txt::RoundHalfEven(freq_.min() + (static_cast<double>(freq_.max()) - freq_.min()) / 2));
-    SetField(Qcent, centre);
+    SetField(Qcent, Centre(freq_));
     SetField(QSpan, static_cast<int64_t>(freq_.max()) - freq_.min());
     emit FieldsChanged();
+}
+
+void SweepControl::Refuse(Field f, const QString& problem) {
+    fields_[f].problem = problem;
+    if (views_)
+        views_->Status(KeptRangeText(problem, freq_.min(), freq_.max()));
+    emit FieldsChanged();
+}
+
+void SweepControl::Accept(Field f) {
+    if (fields_[f].problem.isEmpty())
+        return;
+    fields_[f].problem.clear();
+    if (views_)
+        views_->Status(QString());
 }
 
 void SweepControl::ApplyEdge(Field f, const QString& text) {
     fields_[f].text = text;
     if (!fields_[f].visible)
         return;
-    const int32_t v = ParseFreq(text.toStdString());
+    FreqCheck c = CheckFreqText(text);
     const bool start = f == QStart;
     // A start must stay below the current end, an end above the current start.
     const double other = TagValue(fields_[start ? QEnd : QStart].tag);
-    if (!QrgInRange(v) || !(start ? v < other : v > other))
-        return;
+    if (c.ok() && !(start ? c.value < other : c.value > other))
+        c.problem = start ? QString("The start %1 is not below the end %2: type a start below "
+                                    "the end, or raise the end first.")
+                                .arg(text.trimmed(), fields_[QEnd].text)
+                          : QString("The end %1 is not above the start %2: type an end above "
+                                    "the start, or lower the start first.")
+                                .arg(text.trimmed(), fields_[QStart].text);
+    if (!c.ok())
+        return Refuse(f, c.problem);
+    Accept(f);
+    const int32_t v = c.value;
     if (start)
         freq_.setMin(v);
     else
         freq_.setMax(v);
     fields_[f].tag = QString::number(start ? freq_.min() : freq_.max());
-    const double centre = freq_.min() + (static_cast<double>(freq_.max()) - freq_.min()) / 2;
-    SetField(Qcent, static_cast<int64_t>(txt::RoundHalfEven(centre)));
+    SetField(Qcent, Centre(freq_));
     SetField(QSpan, static_cast<int64_t>(freq_.max()) - freq_.min());
     RestartTimer(start ? 1000 : 2000);
     emit FieldsChanged();
@@ -68,14 +100,31 @@ void SweepControl::ApplyEdge(Field f, const QString& text) {
 void SweepControl::QStart_Change(const QString& text) { ApplyEdge(QStart, text); }
 void SweepControl::QEnd_Change(const QString& text) { ApplyEdge(QEnd, text); }
 
-void SweepControl::ApplyCentreSpan(int intervalMs) {
-    const double c = ParseFreq(fields_[Qcent].text.toStdString());
-    const double span = ParseFreq(fields_[QSpan].text.toStdString());
-    const double end = txt::RoundHalfEven(c + span / 2);
-    const double start = txt::RoundHalfEven(c - span / 2);
-    auto inRange = [](double f) { return f >= kQrgMin && f <= kQrgMax; };
-    if (!inRange(end) || !inRange(start) || span < 100)
+void SweepControl::ApplyCentreSpan(Field edited, int intervalMs) {
+    const FreqCheck c = CheckFreqText(fields_[Qcent].text);
+    const FreqCheck span = CheckFreqText(fields_[QSpan].text, true);
+    // The field with a text that is not usable is marked; with both usable,
+    // a range beyond the limits is the edited field's problem.
+    const FreqCheck& own = edited == Qcent ? c : span;
+    if (!own.ok())
+        return Refuse(edited, own.problem);
+    Accept(edited);
+    if (!c.ok() || !span.ok())
         return;
+    const double end = txt::RoundHalfEven(c.value + span.value / 2.0);
+    const double start = txt::RoundHalfEven(c.value - span.value / 2.0);
+    auto inRange = [](double f) { return f >= kQrgMin && f <= kQrgMax; };
+    if (!inRange(end) || !inRange(start)) {
+        auto text = [](double f) {
+            return f < 0 ? "-" + QString::fromStdString(QrgShort(static_cast<int32_t>(-f)))
+                         : QString::fromStdString(QrgShort(static_cast<int32_t>(f)));
+        };
+        return Refuse(edited, QString("The centre %1 with the span %2 would sweep from %3 to %4, "
+                                      "beyond 40K to 61M.")
+                                  .arg(fields_[Qcent].text.trimmed(),
+                                       fields_[QSpan].text.trimmed(), text(start), text(end)));
+    }
+    Accept(edited == Qcent ? QSpan : Qcent);
     freq_.setMax(static_cast<int32_t>(end));
     freq_.setMin(start);
     SetField(QStart, freq_.min());
@@ -87,13 +136,13 @@ void SweepControl::ApplyCentreSpan(int intervalMs) {
 void SweepControl::Qcent_Change(const QString& text) {
     fields_[Qcent].text = text;
     if (fields_[Qcent].visible)
-        ApplyCentreSpan(2000);
+        ApplyCentreSpan(Qcent, 2000);
 }
 
 void SweepControl::QSpan_Change(const QString& text) {
     fields_[QSpan].text = text;
     if (fields_[QSpan].visible)
-        ApplyCentreSpan(1000);
+        ApplyCentreSpan(QSpan, 1000);
 }
 
 void SweepControl::QScaMo_Click(int index) {
@@ -124,6 +173,7 @@ void SweepControl::TulBut_Click(int index) {
     if (index < 0 || index >= kTulButs)
         return;
     ClearDone(s_);
+    const int32_t min = freq_.min(), max = freq_.max();
     switch (index) {
     case 0: freq_.Up(); break;
     case 1: freq_.FineUp(); break;
@@ -132,6 +182,18 @@ void SweepControl::TulBut_Click(int index) {
     case 4: freq_.IncDiv(); break;
     case 5: freq_.FineDn(); break;
     case 6: freq_.Dn(); break;
+    }
+    // Up and Dn move the range by one division, never past the limits.
+    if ((index == 0 || index == 6) && freq_.min() == min && freq_.max() == max && views_) {
+        const QString div = QString::fromStdString(QrgUnit(freq_.Div()));
+        views_->Status(index == 0 ? QString("Up does not move the sweep: one division (%1) "
+                                            "higher would end above 61MHz. Make the span "
+                                            "smaller with Div - first.")
+                                        .arg(div)
+                                  : QString("Dn does not move the sweep: one division (%1) "
+                                            "lower would start below 40Khz. Make the span "
+                                            "smaller with Div - first.")
+                                        .arg(div));
     }
     if (views_)
         views_->Refscreen();
@@ -194,7 +256,66 @@ void SweepControl::ScanUpdateTimer_Timer() {
 void SweepControl::GetQRGLimits() {
     if (views_)
         views_->NewQrg(freq_.min(), freq_.max());
-    qrgInfo_ = "Center= " + QString::fromStdString(QrgUnit(freq_.valu(2))) + " Div= " +
+    // The centre of the swept range (not a grid line's value).
+    qrgInfo_ = "Center= " + QString::fromStdString(QrgUnit(Centre(freq_))) + " Div= " +
                QString::fromStdString(QrgUnit(freq_.Div()));
     emit CaptionsChanged();
+}
+
+void SweepControl::SaveLasting(QSettings& q) const {
+    q.beginGroup("sweep");
+    // A range the sweep could not take (a scale never set up) is not kept.
+    if (QrgInRange(freq_.min()) && QrgInRange(freq_.max()) && freq_.min() < freq_.max()) {
+        q.setValue("start", freq_.min());
+        q.setValue("end", freq_.max());
+    }
+    q.setValue("speed", s_.SpeedSelected);
+    q.setValue("time", s_.FilterTime);
+    q.endGroup();
+}
+
+bool SweepControl::LoadLasting(QSettings& q, QStringList& warnings) {
+    q.beginGroup("sweep");
+    auto number = [&](const char* key, qlonglong lo, qlonglong hi) -> std::optional<qlonglong> {
+        if (!q.contains(key))
+            return std::nullopt;
+        bool ok = false;
+        const qlonglong v = q.value(key).toLongLong(&ok);
+        if (ok && v >= lo && v <= hi)
+            return v;
+        warnings << QString("Setting sweep/%1 in %2 is not usable; the default is kept.")
+                        .arg(key, q.fileName());
+        return std::nullopt;
+    };
+    bool changed = false;
+    const auto start = number("start", kQrgMin, kQrgMax);
+    const auto end = number("end", kQrgMin, kQrgMax);
+    if (start && end && *start < *end) {
+        changed = *start != freq_.min() || *end != freq_.max();
+        freq_.setMax(static_cast<int32_t>(*end));
+        freq_.setMin(static_cast<double>(*start));
+    } else if (start && end) {
+        warnings << QString("The sweep range in %1 does not rise; the default is kept.")
+                        .arg(q.fileName());
+    }
+    // The standard instrument measures at speed 0 only, the LT2440 keeps its own.
+    if (const auto speed = number("speed", 0, 3); speed && VNAType_ == 1) {
+        changed = changed || *speed != s_.SpeedSelected;
+        s_.SpeedSelected = static_cast<int16_t>(*speed);
+    }
+    if (const auto time = number("time", 1, 20)) {
+        if (std::find(kTimes.begin(), kTimes.end(), *time) == kTimes.end()) {
+            warnings << QString("Setting sweep/time in %1 is not on the menu; the default is kept.")
+                            .arg(q.fileName());
+        } else {
+            changed = changed || *time != s_.FilterTime;
+            s_.FilterTime = static_cast<int16_t>(*time);
+        }
+    }
+    q.endGroup();
+    if (changed) {
+        FillFields();
+        emit CaptionsChanged();
+    }
+    return changed;
 }

@@ -11,21 +11,25 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <array>
 #include <cstdint>
 
+class QSettings;
 class Skala;
 class vna;
 class WindowViews;
 
-/// One entry field: its text, its tag (the number it last showed, as text)
-/// and whether it is shown (a hidden field's change handler does nothing).
+/// One entry field: its text, its tag (the number it last showed, as text),
+/// whether it is shown (a hidden field's change handler does nothing) and,
+/// while its text is not usable, why (the range then stays as it was).
 struct EntryField {
     QString text;
     QString tag;
     bool visible = false;
+    QString problem;
 };
 
 class SweepControl : public QObject {
@@ -79,6 +83,16 @@ public:
     /// rows 0 .. (VnaScanSize + 1) * 2 + 1.
     void EditEveryRow(const QByteArray& fieldName, int32_t value);
 
+    /// Writes what lasts from one start to the next into the group "sweep"
+    /// of `q`: the swept range, the speed and the time setting.
+    void SaveLasting(QSettings& q) const;
+    /// Reads them back over the start-up's values. A value out of its range
+    /// (a range outside 40K..61M or not rising, a speed the instrument type
+    /// cannot take, a time not on the menu) is skipped with a warning.
+    /// Returns whether the sweep differs from the one sent: the caller then
+    /// sends it (ScanUpdateTimer_Timer).
+    bool LoadLasting(QSettings& q, QStringList& warnings);
+
 signals:
     /// Field texts, tags or visibility changed.
     void FieldsChanged();
@@ -88,7 +102,11 @@ signals:
 private:
     void SetField(Field f, int64_t value);
     void ApplyEdge(Field f, const QString& text);
-    void ApplyCentreSpan(int intervalMs);
+    void ApplyCentreSpan(Field edited, int intervalMs);
+    /// Marks a field's text as not usable and says so in the status bar.
+    void Refuse(Field f, const QString& problem);
+    /// The field's text is usable again: its mark (and the status) go.
+    void Accept(Field f);
     void RestartTimer(int intervalMs);
 
     MeasureState& s_;

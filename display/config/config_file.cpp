@@ -382,6 +382,32 @@ std::string BuiltInHelppage(const QString& programDir) {
     return QUrl::fromLocalFile(QDir::cleanPath(source)).toString(QUrl::FullyEncoded).toStdString();
 }
 
+std::vector<CfgProblem> CfgProblems(const VnaConfig& cfg) {
+    std::vector<CfgProblem> out;
+    auto quoted = [](const std::string& t) { return "\"" + t + "\""; };
+    const auto clock = txt::FieldNumber(cfg.VnaTClock);
+    if (!clock || *clock < 1 || *clock > 1000)
+        out.push_back({"VnaTClock", "The VNA clock " + quoted(cfg.VnaTClock) +
+                                        " is not usable. Allowed: the clock in MHz, a number "
+                                        "from 1 to 1000 with \".\" as decimal point (for "
+                                        "example 148.344)."});
+    // Whole numbers only: a text that rounds to one is not one.
+    auto whole = [](const std::string& t, int lo, int hi) {
+        const auto v = txt::FieldNumber(t);
+        return v && *v == static_cast<double>(static_cast<long long>(*v)) && *v >= lo && *v <= hi;
+    };
+    if (!whole(cfg.TCPIPPORT, 1, 65535))
+        out.push_back({"TCPIPPORT", "The TCP port " + quoted(cfg.TCPIPPORT) +
+                                        " is not usable. Allowed: a whole number from 1 to "
+                                        "65535 (for example 54321)."});
+    for (size_t i = 0; i < cfg.LT2440SRP.size(); ++i)
+        if (!whole(cfg.LT2440SRP[i], 0, 255))
+            out.push_back({"LT2440SRP_" + std::to_string(i),
+                           "The speed value " + quoted(cfg.LT2440SRP[i]) +
+                               " is not usable. Allowed: a whole number from 0 to 255."});
+    return out;
+}
+
 std::string DriverOption(const VnaConfig& cfg) {
     switch (cfg.Driver) {
     case DriverKind::Ppdev:

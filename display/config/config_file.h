@@ -21,6 +21,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// The port back end the instrument server is started with.
 enum class DriverKind { Sim, Ppdev, Direct };
@@ -113,6 +114,19 @@ std::string CfgQuote(std::string_view value);
 /// looked for beside `programDir` (the program's folder, its parent and the
 /// parent's parent) and otherwise in the source tree the program was built from.
 std::string BuiltInHelppage(const QString& programDir = QString());
+
+/// A setting whose text cannot be used: the window's field that shows it
+/// (its object name) and a sentence that says why and what is allowed.
+struct CfgProblem {
+    std::string field;
+    std::string text;
+};
+
+/// The settings of `cfg` that the server or the link could not use: the
+/// clock (a number of MHz above 1 and up to 1000, decimal point "."), the
+/// TCP port (a whole number from 1 to 65535) and the LT2440 speed values
+/// (whole numbers from 0 to 255). Empty when every one is usable.
+std::vector<CfgProblem> CfgProblems(const VnaConfig& cfg);
 
 /// The server option text of the driver: "sim", "ppdev", "ppdev:DEVICE" or "direct".
 std::string DriverOption(const VnaConfig& cfg);

@@ -1,4 +1,5 @@
 #include "display/config/vna_control.h"
+#include "display/config/field_mark.h"
 #include "display/measure/qt_text.h"
 
 #include <QButtonGroup>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #ifndef VNA_VERSION
@@ -155,7 +157,8 @@ VnaControl::VnaControl(QString dir, std::string builtInHelp, QWidget* parent)
     dl->addRow(NextStart(driverBox));
 
     auto* load = Named(new QPushButton("Load", this), "LoadCfg");
-    auto* save = Named(new QPushButton("Save", this), "SavCfg");
+    save_ = Named(new QPushButton("Save", this), "SavCfg");
+    auto* save = save_;
     connect(load, &QPushButton::clicked, this, &VnaControl::LoadCfg_Click);
     connect(save, &QPushButton::clicked, this, &VnaControl::SavCfg_Click);
 
@@ -181,9 +184,11 @@ VnaControl::VnaControl(QString dir, std::string builtInHelp, QWidget* parent)
     // The frames keep their size in a window made smaller (a tiled frame
     // of the main window): it scrolls instead of cutting texts.
     auto* content = new QWidget;
-    auto* columns = new QHBoxLayout(content);
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
+    columns_ = new QBoxLayout(QBoxLayout::LeftToRight, content);
+    columns_->addLayout(left, 1);
+    columns_->addLayout(right, 1);
+    twoColumns_ = left->sizeHint().width() + right->sizeHint().width() +
+                  columns_->spacing() + 40;  // margins and a scroll bar
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName("VnaControlScroll");
     scroll->setFrameShape(QFrame::NoFrame);
@@ -270,8 +275,46 @@ QWidget* VnaControl::BuildExternalControl() {
     return box;
 }
 
+bool VnaControl::CheckFields() {
+    const std::vector<CfgProblem> problems = CfgProblems(config());
+    QStringList texts;
+    for (QLineEdit* e : {clock_, tcpPort_, speeds_[0], speeds_[1], speeds_[2], speeds_[3]}) {
+        QString problem;
+        for (const CfgProblem& p : problems)
+            if (e->objectName() == Q(p.field))
+                problem = Q(p.text);
+        MarkField(e, problem);
+        if (!problem.isEmpty())
+            texts << problem;
+    }
+    // Nothing that cannot be used is saved.
+    save_->setEnabled(texts.isEmpty());
+    save_->setToolTip(texts.isEmpty() ? QString() : "Not saved while a red field is not usable: " +
+                                                        texts.join(' '));
+    return texts.isEmpty();
+}
+
+void VnaControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // In a narrow panel the frames stand in one column, so nothing is cut.
+    columns_->setDirection(width() < twoColumns_ ? QBoxLayout::TopToBottom
+                                                 : QBoxLayout::LeftToRight);
+}
+
+QSize VnaControl::minimumSizeHint() const {
+    // One column wide: the panel can be that narrow without cutting a frame.
+    const QSize two = QWidget::minimumSizeHint();
+    int widest = 0;
+    for (int i = 0; i < columns_->count(); ++i)
+        if (QLayoutItem* item = columns_->itemAt(i))
+            widest = std::max(widest, item->sizeHint().width());
+    return {std::max(two.width(), widest + 40), two.height()};
+}
+
 void VnaControl::Edited() {
-    if (!filling_)
+    // A value that cannot be used stays in its red field; the program keeps
+    // working with the last usable settings.
+    if (CheckFields() && !filling_)
         emit ConfigChanged(config());
 }
 
@@ -304,6 +347,7 @@ void VnaControl::setConfig(const VnaConfig& cfg) {
     for (size_t i = 0; i < 4; ++i)
         extBytes_[i]->setValue(cfg.ExtBytes[i]);
     filling_ = false;
+    CheckFields();
 }
 
 VnaConfig VnaControl::config() const {
@@ -355,6 +399,10 @@ void VnaControl::LoadCfg_Click() {
 }
 
 void VnaControl::SavCfg_Click() {
+    if (!CheckFields()) {
+        emit Message("The configuration was not saved. " + save_->toolTip());
+        return;
+    }
     const std::string err = SaveCfg(dir_, config(), builtInHelp_);
     if (!err.empty())
         emit Message(Q(err));

@@ -4,7 +4,8 @@
 // (ConfigChanged) so that the program works with what the window shows;
 // settings that only the next start can use say so beside them. Load reads
 // the file into the window (ConfigLoaded), Save writes the commented
-// template. The window holds no settings of its own: config() reads them
+// template. A field whose text cannot be used turns red with the reason
+// as its tooltip; it is neither told nor saved. The window holds no settings of its own: config() reads them
 // off the controls, setConfig() puts them on. "Test VNA" and "ShowState"
 // ask the program (TestVnaRequested, ShowStateChanged) and show what it
 // answers (ShowTestResult).
@@ -18,6 +19,7 @@
 #include <array>
 #include <functional>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -41,6 +43,10 @@ public:
     /// ShowState can be used (false: the server runs without its window,
     /// the tooltip says so).
     void setShowStateAvailable(bool available);
+
+    /// One column of frames wide (the frames stand in two columns when the
+    /// window is wide enough for them).
+    QSize minimumSizeHint() const override;
 
     /// How a Test VNA run stands, for ShowTestResult.
     enum class TestState { Running, Passed, Failed };
@@ -73,8 +79,14 @@ signals:
     /// A message for the user (missing file, write error).
     void Message(const QString& text);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void Edited();
+    /// Marks the fields whose text cannot be used (red, with the reason)
+    /// and refuses Save while there is one; true when all are usable.
+    bool CheckFields();
     QWidget* BuildExternalControl();
     /// A "File..." button that asks for a file in a dialog and hands it to `take`.
     QPushButton* FileButton(QWidget* parent, const QString& name, const QString& title,
@@ -107,4 +119,7 @@ private:
     QCheckBox* swibri_ = nullptr;
     QCheckBox* swipor_ = nullptr;
     QLabel* userBytes_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QBoxLayout* columns_ = nullptr;
+    int twoColumns_ = 0;  ///< the width the two columns need side by side
 };

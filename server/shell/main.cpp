@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -127,10 +129,18 @@ int main(int argc, char** argv) {
     std::unique_ptr<shell::frmVNA> window;
     if (windowed) {
         window = std::make_unique<shell::frmVNA>(shell);
-        if (showNormal)
+        if (showNormal) {
             window->show();
-        else
+        } else {
             window->showMinimized();
+            // A desktop without a window manager cannot minimise: the window
+            // would cover the display program at full size. It stays out of
+            // the way then, until ShowState asks for it.
+            QTimer::singleShot(1000, window.get(), [w = window.get()] {
+                if (w->isMinimized() && w->windowHandle() && w->windowHandle()->isExposed())
+                    w->hide();
+            });
+        }
         QObject::connect(&shell, &shell::ServerShell::ShowState, window.get(), [w = window.get()](bool show) {
             if (!show) {
                 w->hide();

@@ -1,6 +1,9 @@
 // Wiring of the main window, the configuration window and the diagnostic
 // window: controls found by their names drive the logic behind them.
+#include "display/app/calibration.h"
+#include "display/app/calibration_windows.h"
 #include "display/app/frm_debug.h"
+#include "display/app/help_window.h"
 #include "tests/qt_app.h"
 #include "display/app/master_session.h"
 #include "display/app/master_window.h"
@@ -16,7 +19,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
+#include <QDockWidget>
+#include <QSettings>
+#include <QTextBrowser>
+#include <QUrl>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -180,7 +186,7 @@ TEST(ConfigurationWindow, SaveAndLoadGiveBackEverySetting) {
 TEST(MasterWindow, TheConfigurationMenuTickFollowsTheWindowHoweverItCloses) {
     Rig r;
     auto* menu = r.Find<QAction>("MenuConW");
-    auto* sub = qobject_cast<QMdiSubWindow*>(r.w->vnaControl()->parentWidget());
+    auto* sub = qobject_cast<QDockWidget*>(r.w->vnaControl()->parentWidget());
     ASSERT_NE(sub, nullptr);
     ASSERT_TRUE(sub->isVisible());
     EXPECT_TRUE(menu->isChecked());
@@ -226,4 +232,164 @@ TEST(MasterWindow, SaveS2PProposesTheTitleInTheWorkingDirectoryAndAddsTheSuffix)
         ReadTouchstone(r.dir.filePath("result.S2P").toStdString(), *table, head);
     EXPECT_TRUE(st.ok) << st.message;
     EXPECT_EQ(head.Length, 1);
+}
+
+// A text the sweep cannot take marks its field (red, the reason as tooltip),
+// says so in the status bar and leaves the range as it was.
+TEST(MasterWindow, ASweepFieldThatCannotBeUsedTurnsRedAndTheSweepStays) {
+    Rig r;
+    auto* start = r.Find<QLineEdit>("QStart");
+    auto* end = r.Find<QLineEdit>("QEnd");
+    auto* status = r.Find<QLabel>("StatusText");
+    const QString ownTip = start->toolTip();
+    const struct {
+        QLineEdit* field;
+        const char* text;
+        const char* why;
+    } cases[] = {{start, "abc", "not a frequency"}, {start, "-5M", "negative"},
+                 {end, "5000M", "above the highest"}, {start, "60M", "not below the end"},
+                 {start, "5", "no unit"}, {end, "", "empty"}};
+    for (const auto& c : cases) {
+        c.field->setText(c.text);
+        EXPECT_EQ(r.m->Scales(4).min(), 10000000) << c.text;
+        EXPECT_EQ(r.m->Scales(4).max(), 600000000) << c.text;
+        EXPECT_TRUE(c.field->toolTip().contains(c.why)) << c.field->toolTip().toStdString();
+        EXPECT_TRUE(c.field->styleSheet().contains("background")) << c.text;
+        EXPECT_TRUE(status->text().contains("The sweep stays at 1000K to 60M"))
+            << status->text().toStdString();
+        EXPECT_FALSE(r.m->sweep().ScanUpdateTimer().isActive()) << c.text;
+    }
+    end->setText("60M");
+    start->setText("2M");
+    EXPECT_EQ(r.m->Scales(4).min(), 20000000);
+    EXPECT_EQ(start->toolTip(), ownTip);
+    EXPECT_TRUE(start->styleSheet().isEmpty());
+    EXPECT_TRUE(r.m->sweep().ScanUpdateTimer().isActive());
+
+    // Centre and span: a range beyond the limits belongs to the edited field.
+    r.Find<QRadioButton>("QScaMo_0")->click();
+    auto* centre = r.Find<QLineEdit>("Qcent");
+    centre->setText("58M");  // with the span 58M: 29M to 87M
+    EXPECT_TRUE(centre->toolTip().contains("87M")) << centre->toolTip().toStdString();
+    EXPECT_EQ(r.m->Scales(4).max(), 600000000);
+    r.Find<QLineEdit>("QSpan")->setText("4M");
+    EXPECT_EQ(r.m->Scales(4).min(), 560000000);
+    EXPECT_EQ(r.m->Scales(4).max(), 600000000);
+    EXPECT_TRUE(centre->styleSheet().isEmpty()) << "the span made the centre usable";
+}
+
+// Step mode: the read-out is the centre of the swept range; Up and Dn that
+// cannot move at full span say why.
+TEST(MasterWindow, StepModeShowsTheCentreOfTheRangeAndSaysWhyUpAndDnStay) {
+    Rig r;
+    r.m->Scales(4).setMin(50000000);   // 5 MHz
+    r.m->Scales(4).setMax(160000000);  // 16 MHz
+    r.m->sweep().GetQRGLimits();
+    r.Find<QRadioButton>("QScaMo_2")->click();
+    EXPECT_TRUE(r.Find<QPushButton>("QrgInfo")->text().startsWith("Center= 10500Khz "))
+        << r.Find<QPushButton>("QrgInfo")->text().toStdString();
+
+    r.m->Scales(4).setMin(400000);
+    r.m->Scales(4).setMax(610000000);
+    auto* status = r.Find<QLabel>("StatusText");
+    for (const char* b : {"TulBut_0", "TulBut_6"}) {
+        status->clear();
+        r.Find<QPushButton>(b)->click();
+        EXPECT_EQ(r.m->Scales(4).min(), 400000);
+        EXPECT_EQ(r.m->Scales(4).max(), 610000000);
+        EXPECT_TRUE(status->text().contains(b == std::string("TulBut_0") ? "Up does not move"
+                                                                        : "Dn does not move"))
+            << status->text().toStdString();
+    }
+}
+
+// The sweep range, speed and time of one run are those of the next.
+TEST(MasterWindow, TheSweepLastsFromOneStartToTheNext) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("tavrel13.ini");
+    {
+        Rig r;
+        r.w->RestoreSettings(file);  // the first run: no file yet
+        r.Find<QLineEdit>("QEnd")->setText("30M");
+        r.Find<QLineEdit>("QStart")->setText("2M");
+        r.Find<QAction>("TimeSlct")->trigger();     // 20 -> 1
+        r.Find<QAction>("TimeSlct")->trigger();     // 1 -> 2
+        r.Find<QAction>("SpeedSelect")->trigger();  // 0 -> 1
+        r.w->SaveSettings();
+    }
+    Rig r;
+    r.sent.clear();
+    r.w->RestoreSettings(file);
+    EXPECT_EQ(r.m->Scales(4).min(), 20000000);
+    EXPECT_EQ(r.m->Scales(4).max(), 300000000);
+    EXPECT_EQ(r.s->FilterTime, 2);
+    EXPECT_EQ(r.s->SpeedSelected, 1);
+    EXPECT_EQ(r.Find<QLineEdit>("QStart")->text(), "2M");
+    EXPECT_EQ(r.Find<QAction>("TimeSlct")->text(), "Time=2");
+    // The restored sweep is the one sent.
+    EXPECT_TRUE(r.sent.contains("0001  0  100  20000000  300000000  1  2  24  0  1  1  1  1 "))
+        << r.sent.join('|').toStdString();
+
+    // A value out of range is skipped: the rest still lasts.
+    {
+        QSettings q(file, QSettings::IniFormat);
+        q.setValue("sweep/time", 3);
+    }
+    Rig again;
+    again.w->RestoreSettings(file);
+    EXPECT_EQ(again.s->FilterTime, 20);
+    EXPECT_EQ(again.m->Scales(4).min(), 20000000);
+}
+
+// Help shows the shipped manual in the program, rendered with its pictures,
+// and finds text in it.
+TEST(MasterWindow, HelpShowsTheManualRenderedAndSearchable) {
+    Rig r;
+    r.s->Helppage = r.m->builtInHelp().toStdString();
+    r.Find<QAction>("NmuHelp")->trigger();
+    HelpWindow* h = r.w->helpWindow();
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->isVisible());
+    EXPECT_EQ(QUrl::fromLocalFile(h->file()), QUrl(r.m->builtInHelp()));
+    auto* browser = h->findChild<QTextBrowser*>("HelpBrowser");
+    const QString text = browser->toPlainText();
+    EXPECT_TRUE(text.contains("Smith chart")) << "rendered text, no Markdown marks";
+    EXPECT_FALSE(text.contains("](images/"));
+    const QVariant data =
+        browser->loadResource(QTextDocument::ImageResource, QUrl("images/smith_chart.png"));
+    const QImage picture = data.canConvert<QImage>() && data.userType() == QMetaType::QImage
+                               ? data.value<QImage>()
+                               : QImage::fromData(data.toByteArray());
+    EXPECT_FALSE(picture.isNull()) << "the pictures beside the manual";
+    auto* find = h->findChild<QLineEdit*>("HelpFind");
+    find->setText("Smith chart");
+    EXPECT_TRUE(h->FindNext());
+    EXPECT_EQ(browser->textCursor().selectedText(), "Smith chart");
+    find->setText("no such words in it");
+    EXPECT_FALSE(h->FindNext());
+    EXPECT_FALSE(find->styleSheet().isEmpty());
+}
+
+// The scan calibration's buttons are hidden during its steps without moving
+// the buttons beside them: a click lands where it was aimed.
+TEST(MasterWindow, ScanCalibrationButtonsKeepTheirPlaces) {
+    Rig r;
+    Calibration calibration(*r.m);
+    CalibrationWindows windows(*r.w, *r.m, calibration);
+    QApplication::processEvents();
+    auto* scanCalib = r.Find<QPushButton>("ScanCalib");
+    auto* ready = r.Find<QPushButton>("ScanCalRdy");
+    auto* next = r.Find<QPushButton>("VnaMessure");
+    ASSERT_FALSE(ready->isVisible());
+    const QRect calibPlace = scanCalib->geometry(), nextPlace = next->geometry();
+    scanCalib->click();  // the first step: "Mount Thru"
+    QApplication::processEvents();
+    EXPECT_FALSE(scanCalib->isVisible());
+    ASSERT_TRUE(ready->isVisible());
+    EXPECT_GE(ready->geometry().left(), calibPlace.right()) << "not in Scan Cal's place";
+    EXPECT_EQ(next->geometry(), nextPlace);
+    ready->click();  // capturing: both hidden
+    QApplication::processEvents();
+    EXPECT_FALSE(ready->isVisible());
+    EXPECT_EQ(next->geometry(), nextPlace);
 }

@@ -24,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>

@@ -68,8 +68,9 @@ TEST(VnaControlWindow, EveryControlTellsItsChangeAtOnce) {
     EXPECT_EQ(r.last().Helppage, "http://h");
     QTest::keyClicks(r.get<QLineEdit>("LT2440SRP_0"), "1");
     EXPECT_EQ(r.last().LT2440SRP[0], "81");
-    QTest::keyClicks(r.get<QLineEdit>("TCPIPPORT"), "0");
-    EXPECT_EQ(r.last().TCPIPPORT, "543210");
+    r.get<QLineEdit>("TCPIPPORT")->clear();
+    QTest::keyClicks(r.get<QLineEdit>("TCPIPPORT"), "5432");
+    EXPECT_EQ(r.last().TCPIPPORT, "5432");
     r.get<QCheckBox>("TCPRemote")->click();
     EXPECT_TRUE(r.last().TCPRemote);
     r.get<QCheckBox>("SparmSw")->click();
@@ -211,4 +212,52 @@ TEST(VnaControlWindow, RemoteServerAndKeyFileSitBesideRemoteAndTheFileReadsBackE
     r.get<QPushButton>("SavCfg")->click();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), saved);
+}
+
+// A clock or a TCP port the server could not use is refused where it is
+// typed: the field turns red with the reason, the program keeps the last
+// usable settings and nothing is saved until it is mended.
+TEST(VnaControlWindow, ValuesThatCannotBeUsedAreRefusedAtOnce) {
+    qRegisterMetaType<VnaConfig>();
+    Rig r;
+    QSignalSpy messages(&r.w, &VnaControl::Message);
+    const QString cfg = r.dir.filePath("tavrel.Cfg");
+    auto* clock = r.get<QLineEdit>("VnaTClock");
+    auto* port = r.get<QLineEdit>("TCPIPPORT");
+    auto* save = r.get<QPushButton>("SavCfg");
+    const struct {
+        QLineEdit* field;
+        const char* text;
+    } bad[] = {{clock, "abc"}, {clock, "148,3"}, {clock, "0"}, {port, "99999999"},
+               {port, "0"}, {port, "54.5"}, {port, ""}, {r.get<QLineEdit>("LT2440SRP_2"), "x"}};
+    auto told = [&](QLineEdit* f) {
+        if (r.changed.isEmpty())
+            return std::string("(nothing)");
+        const VnaConfig c = r.last();
+        return f == clock ? c.VNAClock : f == port ? c.TCPIPPORT : c.LT2440SRP[2];
+    };
+    for (const auto& b : bad) {
+        b.field->clear();
+        if (*b.text)
+            QTest::keyClicks(b.field, b.text);
+        else
+            emit b.field->textEdited(QString());
+        EXPECT_NE(told(b.field), b.text) << "told to the program";
+        EXPECT_TRUE(b.field->styleSheet().contains("background")) << b.text;
+        EXPECT_TRUE(b.field->toolTip().contains("Allowed")) << b.field->toolTip().toStdString();
+        EXPECT_FALSE(save->isEnabled()) << b.text;
+        r.w.SavCfg_Click();
+        EXPECT_FALSE(QFile::exists(cfg)) << b.text << " was saved";
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_TRUE(messages.takeLast().at(0).toString().startsWith("The configuration was not saved."));
+        // Mended again.
+        b.field->clear();
+        QTest::keyClicks(b.field, b.field == clock ? "148.344" : b.field == port ? "54321" : "2");
+        EXPECT_TRUE(b.field->styleSheet().isEmpty()) << b.text;
+        EXPECT_TRUE(save->isEnabled()) << b.text;
+    }
+    EXPECT_EQ(r.last().VNAClock, "148.344");
+    EXPECT_EQ(r.last().TCPIPPORT, "54321");
+    save->click();
+    EXPECT_TRUE(QFile::exists(cfg));
 }

@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -29,7 +28,7 @@ TEST(DspSetWiring, SettingsReachTheSweepAndTheGraphs) {
     DspSet* d = w.dspSet();
     ASSERT_NE(d, nullptr);
     d->setModalMessages(false);
-    auto* sub = w.findChild<QMdiSubWindow*>("DspSetWindow");
+    auto* sub = w.findChild<QWidget*>("DspSetWindow");
     ASSERT_NE(sub, nullptr);
     EXPECT_FALSE(sub->isVisible());
     w.findChild<QAction*>("MnuDisplay")->trigger();

@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QMdiSubWindow>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +26,7 @@ TEST(GraphWiring, MainWindowShowsTheGraphAndTheSessionDrawsInIt) {
     QrgGraf* g = w.qrgGraf();
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(w.findChildren<QrgGraf*>().size(), 1);
-    auto* sub = w.findChild<QMdiSubWindow*>("QRGGRAFWindow");
+    auto* sub = w.findChild<QWidget*>("QRGGRAFWindow");
     ASSERT_NE(sub, nullptr);
     sub->hide();
     w.findChild<QAction*>("MnuQrgGraf")->trigger();

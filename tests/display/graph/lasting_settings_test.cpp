@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
+#include <QDockWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -125,7 +125,7 @@ using graphtest::ProgramRun;
 TEST(LastingSettings, TheNextRunStartsWithTheChoicesOfTheLast) {
     QTemporaryDir dir;
     const QString file = dir.filePath("conf/tavrel13.ini");
-    QRect graphPlace, smithPlace;
+    QRect smithPlace;
     // Two Touchstone files in the file slots; the second is gone by the next run.
     const QString slotFile = dir.filePath("ref.s1p"), goneFile = dir.filePath("gone.s1p");
     for (const QString& f : {slotFile, goneFile}) {
@@ -142,17 +142,15 @@ TEST(LastingSettings, TheNextRunStartsWithTheChoicesOfTheLast) {
         emit db->editingFinished();
         r.Find<QRadioButton>("RTLUnit_1")->click();
         r.Find<QCheckBox>("GrafProb_10")->click();
-        r.Find<QCheckBox>("VisS11_0")->click();
-        r.Find<QPushButton>("QrgLock")->click();  // "F Free"
-        auto* sub = r.Find<QMdiSubWindow>("QRGGRAFWindow");
-        sub->setGeometry(40, 30, 700, 500);
-        graphPlace = sub->geometry();
+        r.w->qrgGraf()->findChild<QCheckBox*>("VisS11_0")->click();
+        r.w->qrgGraf()->findChild<QPushButton*>("QrgLock")->click();  // "F Free"
         QString message;
         ASSERT_TRUE(r.Find<DspSet>("DspSet")->LoadSlotFile(9, slotFile, message)) << message.toStdString();
         ASSERT_TRUE(r.Find<DspSet>("DspSet")->LoadSlotFile(10, goneFile, message));
         r.w->ShowSmith();
-        auto* smith = r.Find<QMdiSubWindow>("SmithGrafWindow");
-        smith->setGeometry(300, 20, 480, 460);
+        auto* smith = r.Find<QDockWidget>("SmithGrafWindow");
+        smith->setFloating(true);
+        smith->setGeometry(40, 20, 480, 460);  // on the offscreen screen, whole
         smithPlace = smith->geometry();
         r.w->close();  // saves
     }
@@ -176,13 +174,13 @@ TEST(LastingSettings, TheNextRunStartsWithTheChoicesOfTheLast) {
         EXPECT_EQ(r.w->qrgGraf()->plot().scales()[kScaleTrans].Ticks(), "1,2,5");
         EXPECT_TRUE(r.Find<QRadioButton>("RTLUnit_1")->isChecked());
         EXPECT_FALSE(r.Find<QCheckBox>("GrafProb_10")->isChecked());
-        EXPECT_FALSE(r.Find<QCheckBox>("VisS11_0")->isChecked());
-        EXPECT_EQ(r.Find<QPushButton>("QrgLock")->text(), "F Free");
-        EXPECT_EQ(r.Find<QMdiSubWindow>("QRGGRAFWindow")->geometry(), graphPlace);
+        EXPECT_FALSE(r.w->qrgGraf()->findChild<QCheckBox*>("VisS11_0")->isChecked());
+        EXPECT_EQ(r.w->qrgGraf()->findChild<QPushButton*>("QrgLock")->text(), "F Free");
         // The Smith chart was open: it opens again, where it was.
-        auto* smith = r.w->findChild<QMdiSubWindow*>("SmithGrafWindow");
+        auto* smith = r.w->findChild<QDockWidget*>("SmithGrafWindow");
         ASSERT_NE(smith, nullptr);
         EXPECT_TRUE(smith->isVisible());
+        EXPECT_TRUE(smith->isFloating());
         EXPECT_EQ(smith->geometry(), smithPlace);
 
         // Restore default settings.
@@ -191,8 +189,8 @@ TEST(LastingSettings, TheNextRunStartsWithTheChoicesOfTheLast) {
         EXPECT_EQ(r.Find<QLineEdit>("DbDiv")->text(), "1,2,3,4,5,6,7,8,9");
         EXPECT_TRUE(r.Find<QRadioButton>("RTLUnit_0")->isChecked());
         EXPECT_TRUE(r.Find<QCheckBox>("GrafProb_10")->isChecked());
-        EXPECT_TRUE(r.Find<QCheckBox>("VisS11_0")->isChecked());
-        EXPECT_EQ(r.Find<QPushButton>("QrgLock")->text(), "F Lock");
+        EXPECT_TRUE(r.w->qrgGraf()->findChild<QCheckBox*>("VisS11_0")->isChecked());
+        EXPECT_EQ(r.w->qrgGraf()->findChild<QPushButton*>("QrgLock")->text(), "F Lock");
     }
     // A damaged file: the program starts with its defaults.
     QFile f(file);

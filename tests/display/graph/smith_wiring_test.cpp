@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QMdiSubWindow>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +39,7 @@ TEST(SmithWiring, DisplayMenuOpensTheChartAndTheSessionDrawsInIt) {
     ASSERT_NE(g, nullptr);
     w.findChild<QAction*>("MnuSmith")->trigger();
     EXPECT_EQ(w.findChildren<SmithGraf*>().size(), 1);
-    EXPECT_TRUE(w.findChild<QMdiSubWindow*>("SmithGrafWindow")->isVisible());
+    EXPECT_TRUE(w.findChild<QWidget*>("SmithGrafWindow")->isVisible());
 
     // The sweep's range reaches the locked chart.
     m.Scales(MasterSession::kFreqScale).setMin(500000);
