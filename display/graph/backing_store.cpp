@@ -3,61 +3,115 @@
 #include <QPainter>
 #include <QPolygon>
 
-void BackingStore::Reset(QSize size) {
-    if (size.isEmpty()) {
-        image_ = QImage();
-        return;
-    }
-    if (image_.size() != size)
-        image_ = QImage(size, QImage::Format_RGB32);
-    image_.fill(Qt::white);
-}
-
 namespace {
 
-void XorDraw(QPainter& p, QPoint p1, QPoint p2, QRgb colour, int width, bool dot) {
-    const QColor pen = QColor::fromRgb(XorPen(colour));
-    // Width 1 with flat caps covers [p1, p2): consecutive segments share no
-    // pixel, so a joint is not taken away by the next segment.
-    if (p1 != p2) {
-        p.setPen(QPen(pen, std::max(1, width), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        p.drawLine(p1, p2);
-    }
-    if (dot) {
-        const int w = 3 * std::max(1, width);
-        p.fillRect(QRect(p2.x() - w / 2, p2.y() - w / 2, w, w), pen);
-    }
-}
+constexpr QRgb kWhite = 0xFFFFFFu;
 
 } // namespace
 
-void BackingStore::XorSegment(QPoint p1, QPoint p2, QRgb colour, int width, bool dot) {
-    if (image_.isNull())
-        return;
-    QPainter p(&image_);
-    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    XorDraw(p, p1, p2, colour, width, dot);
+void StorePainterEnd::operator()(QPainter* p) const {
+    delete p;
+    if (store && --store->open_ == 0)
+        store->Compose();
 }
 
-std::unique_ptr<QPainter> BackingStore::XorPainter() {
-    if (image_.isNull())
-        return nullptr;
-    auto p = std::make_unique<QPainter>(&image_);
+BackingStore::BackingStore(int traceLayers) : layers_(static_cast<size_t>(std::max(0, traceLayers)) + 1) {}
+
+void BackingStore::Reset(QSize size) {
+    dirty_ = QRect();
+    if (size.isEmpty()) {
+        image_ = base_ = QImage();
+        for (QImage& l : layers_)
+            l = QImage();
+        return;
+    }
+    for (QImage* img : {&image_, &base_}) {
+        if (img->size() != size)
+            *img = QImage(size, QImage::Format_RGB32);
+        img->fill(Qt::white);
+    }
+    for (QImage& l : layers_) {
+        if (l.size() != size)
+            l = QImage(size, QImage::Format_RGB32);
+        l.fill(Qt::white);
+    }
+}
+
+void BackingStore::Compose() {
+    const QRect r = dirty_.intersected(image_.rect());
+    dirty_ = QRect();
+    if (r.isEmpty())
+        return;
+    const int n = static_cast<int>(layers_.size());
+    std::vector<const QRgb*> rows(static_cast<size_t>(n));
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int i = 0; i < n; ++i)
+            rows[static_cast<size_t>(i)] = reinterpret_cast<const QRgb*>(layers_[static_cast<size_t>(i)].constScanLine(y));
+        const auto* base = reinterpret_cast<const QRgb*>(base_.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x) {
+            QRgb c = base[x];
+            for (int i = n - 1; i >= 0; --i) {
+                const QRgb l = rows[static_cast<size_t>(i)][x];
+                if ((l & kWhite) != kWhite) {
+                    c = l;
+                    break;
+                }
+            }
+            out[x] = c;
+        }
+    }
+}
+
+StorePainter BackingStore::BasePainter() {
+    if (base_.isNull())
+        return StorePainter(nullptr, StorePainterEnd{});
+    dirty_ = image_.rect();
+    ++open_;
+    return StorePainter(new QPainter(&base_), StorePainterEnd{this});
+}
+
+StorePainter BackingStore::XorPainter(int layer) {
+    if (image_.isNull() || layer < 0 || layer >= static_cast<int>(layers_.size()))
+        return StorePainter(nullptr, StorePainterEnd{});
+    ++open_;
+    auto p = StorePainter(new QPainter(&layers_[static_cast<size_t>(layer)]), StorePainterEnd{this});
     p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     return p;
 }
 
+void BackingStore::Draw(QPainter& p, QPoint p1, QPoint p2, QRgb colour, int width, bool dot) {
+    const QColor pen = QColor::fromRgb(XorPen(colour));
+    width = std::max(1, width);
+    // Width 1 with flat caps covers [p1, p2): consecutive segments share no
+    // pixel, so a joint is not taken away by the next segment.
+    if (p1 != p2) {
+        p.setPen(QPen(pen, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        p.drawLine(p1, p2);
+    }
+    if (dot) {
+        const int w = 3 * width;
+        p.fillRect(QRect(p2.x() - w / 2, p2.y() - w / 2, w, w), pen);
+    }
+    const int m = 3 * width / 2 + 2;
+    dirty_ |= QRect(p1, p2).normalized().adjusted(-m, -m, m, m);
+}
+
+void BackingStore::XorSegment(QPoint p1, QPoint p2, QRgb colour, int width, bool dot, int layer) {
+    if (auto p = XorPainter(layer))
+        Draw(*p, p1, p2, colour, width, dot);
+}
+
 void BackingStore::Remove(QPainter& p, SegmentRecord& record) {
     if (record.drawn)
-        XorDraw(p, record.p1, record.p2, record.colour, record.width, record.dot);
+        Draw(p, record.p1, record.p2, record.colour, record.width, record.dot);
     record.drawn = false;
 }
 
 void BackingStore::Replace(QPainter& p, SegmentRecord& record, QPoint p1, QPoint p2, QRgb colour,
                            int width, bool dot) {
-    if (record.drawn)
-        XorDraw(p, record.p1, record.p2, record.colour, record.width, record.dot);
-    XorDraw(p, p1, p2, colour, width, dot);
+    Remove(p, record);
+    Draw(p, p1, p2, colour, width, dot);
     record.drawn = true;
     record.dot = dot;
     record.colour = colour;
@@ -66,18 +120,17 @@ void BackingStore::Replace(QPainter& p, SegmentRecord& record, QPoint p1, QPoint
     record.p2 = p2;
 }
 
-void BackingStore::Replace(SegmentRecord& record, QPoint p1, QPoint p2, QRgb colour, int width,
+void BackingStore::Replace(int layer, SegmentRecord& record, QPoint p1, QPoint p2, QRgb colour, int width,
                            bool dot) {
-    if (auto p = XorPainter())
+    if (auto p = XorPainter(layer))
         Replace(*p, record, p1, p2, colour, width, dot);
 }
 
 void BackingStore::XorImage(const QImage& glyph, QPoint at) {
-    if (image_.isNull())
-        return;
-    QPainter p(&image_);
-    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    p.drawImage(at, glyph);
+    if (auto p = XorPainter(overlay())) {
+        p->drawImage(at, glyph);
+        dirty_ |= QRect(at, glyph.size());
+    }
 }
 
 QPoint MarkerHotSpot(bool northSouth) { return northSouth ? QPoint(6, 19) : QPoint(0, 6); }
