@@ -31,7 +31,7 @@ TEST_F(GrafFixture, ControlsLabelsAndTheFrequencyLock) {
     EXPECT_EQ(w->windowTitle(), "Frequency Graf");
     for (int k = 0; k <= 10; ++k) {
         EXPECT_EQ(Text(QString("VlabelA_%1").arg(k)), QString::number(-100 + 20 * k));
-        EXPECT_EQ(Text(QString("VlabelC_%1").arg(k)), QString::number(-150 + 30 * k));
+        EXPECT_EQ(Text(QString("VlabelC_%1").arg(k)), QString::number(-180 + 36 * k));
     }
     for (int i = 0; i < 7; ++i)
         Get<QPushButton>(QString("TulBut_%1").arg(i));
@@ -65,7 +65,7 @@ TEST_F(GrafFixture, ControlsLabelsAndTheFrequencyLock) {
     QTest::mouseClick(Get("VlabelC_4"), Qt::LeftButton);
     EXPECT_EQ(w->selectedScale(), kScalePhase);
     QTest::mouseClick(Get<QPushButton>("TulBut_0"), Qt::LeftButton);
-    EXPECT_EQ(Text("VlabelC_0"), "-120");
+    EXPECT_EQ(Text("VlabelC_0"), "-144");
 
     w->Messurechange(2);
     EXPECT_TRUE(Get("VerId_2")->styleSheet().contains("#00ff00"));
