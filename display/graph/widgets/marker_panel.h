@@ -18,6 +18,8 @@ public:
     void Update();
     /// The marker of the selected row, -1 when none.
     int Selected() const;
+    /// The table is never lower than `rows` rows under its header.
+    void setMinimumRows(int rows);
 
 signals:
     void ReferenceClicked(int marker);

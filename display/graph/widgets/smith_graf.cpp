@@ -509,21 +509,12 @@ QString SmithGraf::SaveImage(const QString& path) {
     return SaveSmithPicture(path, QSize(900, 900), plot_, windowTitle());
 }
 
-QList<QWidget*> SmithGraf::PrintHidden() const {
-    // The tool and file buttons stay off the printed page; the caption takes
-    // their place.
-    QList<QWidget*> hide;
-    for (QPushButton* b : findChildren<QPushButton*>())
-        if (b->objectName().startsWith("TulBut_"))
-            hide << b;
-    for (const char* name : {"GrafRef", "SmiIndi", "ShwSelDat", "SmiPrint", "SmiSaveImage"})
-        if (auto* b = findChild<QPushButton*>(name))
-            hide << b;
-    return hide;
+bool SmithGraf::PrintOn(QPrinter& printer, const QString& caption) {
+    printInfo_->setText(caption);
+    const QString title = windowTitle() + "    " + caption;
+    return PrintDrawn(printer, [&](QPainter& p, QSize size) { RenderSmithPicture(p, size, plot_, title); });
 }
 
-QImage SmithGraf::PrintPicture(const QString& caption) {
-    return CaptureClientArea(*this, printInfo_, PrintHidden(), caption);
+void SmithGraf::SmiPrint_Click() {
+    PrintWindow(*this, [this](QPrinter& printer) { return PrintOn(printer, CurrentPrintInfo()); });
 }
-
-void SmithGraf::SmiPrint_Click() { PrintWindow(*this, printInfo_, PrintHidden()); }

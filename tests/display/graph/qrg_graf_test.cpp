@@ -167,9 +167,7 @@ TEST_F(GrafFixture, TooSmallWindowDrawsNothingAndHiddenTracesGoAway) {
     EXPECT_EQ(w->plot().image().pixel(x, w->plot().scales()[kScaleTrans].GetPoint(20 * std::log10(0.15))) | 0xFF000000u,
               qRgb(0, 160, 160) | 0xFF000000u) << "redrawn in the new colour";
 
-    w->setMinimumSize(0, 0);  // as small as a minimised window
-    w->resize(40, 40);
-    QApplication::processEvents();
+    Get("GrafPanel")->resize(40, 40);  // as small as in a minimised window
     EXPECT_FALSE(w->plot().layoutValid());
     const QImage kept = w->plot().image().copy();
     w->makelive(Put(*s, SweepQrg(50), 1, {0.9, 0}));
