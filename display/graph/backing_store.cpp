@@ -6,6 +6,7 @@
 namespace {
 
 constexpr QRgb kWhite = 0xFFFFFFu;
+constexpr int kMaxLayers = 8;  // trace layers and the overlay
 
 } // namespace
 
@@ -15,10 +16,11 @@ void StorePainterEnd::operator()(QPainter* p) const {
         store->Compose();
 }
 
-BackingStore::BackingStore(int traceLayers) : layers_(static_cast<size_t>(std::max(0, traceLayers)) + 1) {}
+BackingStore::BackingStore(int traceLayers)
+    : layers_(static_cast<size_t>(std::clamp(traceLayers, 0, kMaxLayers - 1)) + 1) {}
 
 void BackingStore::Reset(QSize size) {
-    dirty_ = QRect();
+    dirty_.clear();
     if (size.isEmpty()) {
         image_ = base_ = QImage();
         for (QImage& l : layers_)
@@ -37,28 +39,52 @@ void BackingStore::Reset(QSize size) {
     }
 }
 
+void BackingStore::Dirty(const QRect& r) {
+    // Each segment's own box: a union of distant segments would recompose
+    // everything between them. Many boxes are merged into one.
+    if (dirty_.size() >= 32) {
+        QRect all = r;
+        for (const QRect& d : dirty_)
+            all |= d;
+        dirty_.assign(1, all);
+    } else {
+        dirty_.push_back(r);
+    }
+}
+
 void BackingStore::Compose() {
-    const QRect r = dirty_.intersected(image_.rect());
-    dirty_ = QRect();
+    std::vector<QRect> boxes;
+    boxes.swap(dirty_);
+    for (const QRect& box : boxes)
+        ComposeBox(box.intersected(image_.rect()));
+}
+
+void BackingStore::ComposeBox(const QRect& r) {
     if (r.isEmpty())
         return;
+    // All images share one size and format, so one line offset serves them all.
     const int n = static_cast<int>(layers_.size());
-    std::vector<const QRgb*> rows(static_cast<size_t>(n));
+    const qsizetype bpl = image_.bytesPerLine();
+    std::array<const uchar*, kMaxLayers> layer{};
+    const int used = std::min<int>(n, static_cast<int>(layer.size()));
+    for (int i = 0; i < used; ++i)
+        layer[static_cast<size_t>(i)] = layers_[static_cast<size_t>(i)].constBits();
+    const uchar* base = base_.constBits();
+    uchar* out = image_.bits();
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        for (int i = 0; i < n; ++i)
-            rows[static_cast<size_t>(i)] = reinterpret_cast<const QRgb*>(layers_[static_cast<size_t>(i)].constScanLine(y));
-        const auto* base = reinterpret_cast<const QRgb*>(base_.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        const qsizetype line = y * bpl;
+        const auto* b = reinterpret_cast<const QRgb*>(base + line);
+        auto* o = reinterpret_cast<QRgb*>(out + line);
         for (int x = r.left(); x <= r.right(); ++x) {
-            QRgb c = base[x];
-            for (int i = n - 1; i >= 0; --i) {
-                const QRgb l = rows[static_cast<size_t>(i)][x];
+            QRgb c = b[x];
+            for (int i = used - 1; i >= 0; --i) {
+                const QRgb l = reinterpret_cast<const QRgb*>(layer[static_cast<size_t>(i)] + line)[x];
                 if ((l & kWhite) != kWhite) {
                     c = l;
                     break;
                 }
             }
-            out[x] = c;
+            o[x] = c;
         }
     }
 }
@@ -66,7 +92,7 @@ void BackingStore::Compose() {
 StorePainter BackingStore::BasePainter() {
     if (base_.isNull())
         return StorePainter(nullptr, StorePainterEnd{});
-    dirty_ = image_.rect();
+    dirty_.assign(1, image_.rect());
     ++open_;
     return StorePainter(new QPainter(&base_), StorePainterEnd{this});
 }
@@ -94,7 +120,7 @@ void BackingStore::Draw(QPainter& p, QPoint p1, QPoint p2, QRgb colour, int widt
         p.fillRect(QRect(p2.x() - w / 2, p2.y() - w / 2, w, w), pen);
     }
     const int m = 3 * width / 2 + 2;
-    dirty_ |= QRect(p1, p2).normalized().adjusted(-m, -m, m, m);
+    Dirty(QRect(p1, p2).normalized().adjusted(-m, -m, m, m));
 }
 
 void BackingStore::XorSegment(QPoint p1, QPoint p2, QRgb colour, int width, bool dot, int layer) {
@@ -129,7 +155,7 @@ void BackingStore::Replace(int layer, SegmentRecord& record, QPoint p1, QPoint p
 void BackingStore::XorImage(const QImage& glyph, QPoint at) {
     if (auto p = XorPainter(overlay())) {
         p->drawImage(at, glyph);
-        dirty_ |= QRect(at, glyph.size());
+        Dirty(QRect(at, glyph.size()));
     }
 }
 

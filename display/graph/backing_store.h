@@ -49,7 +49,7 @@ using StorePainter = std::unique_ptr<QPainter, StorePainterEnd>;
 class BackingStore {
 public:
     /// A store with `traceLayers` layers (0 .. traceLayers - 1, composed in
-    /// that order, the last on top) and the overlay above them.
+    /// that order, the last on top; at most 7) and the overlay above them.
     explicit BackingStore(int traceLayers = 1);
 
     /// Makes a white picture of the given size, all layers white (an empty
@@ -86,12 +86,14 @@ public:
 private:
     friend struct StorePainterEnd;
     void Draw(QPainter& p, QPoint p1, QPoint p2, QRgb colour, int width, bool dot);
+    void Dirty(const QRect& r);
     void Compose();
+    void ComposeBox(const QRect& r);
 
     QImage image_;                 // the composed picture
     QImage base_;                  // grid and stored tables
     std::vector<QImage> layers_;   // the traces, then the overlay
-    QRect dirty_;                  // what must be composed again
+    std::vector<QRect> dirty_;     // what must be composed again
     int open_ = 0;                 // painters not yet ended
 };
 

@@ -164,18 +164,27 @@ void QrgPlot::makelive(int16_t p) {
     if (!layoutValid_ || p < 2 || p >= kQrgPointCount)
         return;
     const int width = std::max<int>(1, s_.LineTykkelse);
-    for (int trace : {static_cast<int>(s_.Smessure), static_cast<int>(kTracePhase)}) {
-        SegmentRecord* r = live_.at(p, trace);
-        if (!r)
-            continue;
-        QPoint a, b;
-        if (LiveSegment(p, trace, a, b)) {
-            store_.Replace(trace, *r, a, b, settings_.rows[0].colour[static_cast<size_t>(trace)], width,
-                           settings_.dots);
-        } else if (r->drawn) {
-            // Drawn before, not now (hidden, or the point lost its predecessor).
-            if (const StorePainter painter = store_.XorPainter(trace))
-                store_.Remove(*painter, *r);
+    {
+        // Both layers' painters end together: the picture is composed once.
+        std::array<StorePainter, 2> painter;
+        int n = 0;
+        for (int trace : {static_cast<int>(s_.Smessure), static_cast<int>(kTracePhase)}) {
+            SegmentRecord* r = live_.at(p, trace);
+            if (!r)
+                continue;
+            QPoint a, b;
+            const bool draw = LiveSegment(p, trace, a, b);
+            if (!draw && !r->drawn)
+                continue;
+            StorePainter& lp = painter[static_cast<size_t>(n++)];
+            lp = store_.XorPainter(trace);
+            if (!lp)
+                return;
+            if (draw)
+                store_.Replace(*lp, *r, a, b, settings_.rows[0].colour[static_cast<size_t>(trace)], width,
+                               settings_.dots);
+            else
+                store_.Remove(*lp, *r);  // drawn before, not now (hidden, or no predecessor now)
         }
     }
     const int16_t q = s_.QrgPoints[p].prev;
