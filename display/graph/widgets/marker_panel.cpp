@@ -51,6 +51,10 @@ void MarkerPanel::setMinimumRows(int rows) {
                              2 * table_->frameWidth());
 }
 
+QSize MarkerPanel::sizeHint() const {
+    return {QWidget::sizeHint().width(), std::max(minimumSizeHint().height(), table_->minimumHeight() + 4)};
+}
+
 int MarkerPanel::Selected() const {
     const int row = table_->currentRow();
     return row < 0 || !table_->item(row, 0) ? -1 : table_->item(row, 0)->data(Qt::UserRole).toInt();
