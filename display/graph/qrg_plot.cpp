@@ -151,7 +151,7 @@ void QrgPlot::Refscreen() {
             }
             StorePainter& lp = layer[static_cast<size_t>(trace)];
             if (!lp)
-                lp = store_.XorPainter(trace);
+                lp = store_.LayerPainter(trace);
             store_.Replace(*lp, *r, a, b, colour, width, dot);
         });
     }
@@ -177,7 +177,7 @@ void QrgPlot::makelive(int16_t p) {
             if (!draw && !r->drawn)
                 continue;
             StorePainter& lp = painter[static_cast<size_t>(n++)];
-            lp = store_.XorPainter(trace);
+            lp = store_.LayerPainter(trace);
             if (!lp)
                 return;
             if (draw)

@@ -325,7 +325,7 @@ void SmithPlot::Refscreen() {
             if (SegmentRecord* r = live_.at(point, k)) {
                 StorePainter& lp = layer[static_cast<size_t>(k)];
                 if (!lp)
-                    lp = store_.XorPainter(k);
+                    lp = store_.LayerPainter(k);
                 store_.Replace(*lp, *r, Round(a), Round(b), colour, width, false);
             } else {
                 base->setPen(QPen(QColor::fromRgb(colour), width, Qt::SolidLine, Qt::RoundCap));
@@ -356,7 +356,7 @@ void SmithPlot::Drawsmithlive(int16_t p) {
         store_.Replace(k, *r, Round(a), Round(b), settings_.rows[0].colour[static_cast<size_t>(k)],
                        std::max<int>(1, s_.LineTykkelse), false);
     } else if (r->drawn) {
-        if (const StorePainter xp = store_.XorPainter(k))
+        if (const StorePainter xp = store_.LayerPainter(k))
             store_.Remove(*xp, *r);
     }
     const int16_t q = s_.QrgPoints[p].prev;
@@ -420,7 +420,7 @@ std::optional<SmithHover> SmithPlot::HoverAt(QPointF pos, double reach) const {
 }
 
 std::vector<SmithPlot::SlideValue> SmithPlot::SlideReadout(double f) {
-    if (const StorePainter xp = store_.XorPainter(store_.overlay()))
+    if (const StorePainter xp = store_.LayerPainter(store_.overlay()))
         for (SegmentRecord& d : slideDots_)
             store_.Remove(*xp, d);
     slideDots_.clear();

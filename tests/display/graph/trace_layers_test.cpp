@@ -75,6 +75,22 @@ QImage Fresh(const MeasureState& s, const GraphSettings& g, const std::function<
     return plot.image().copy();
 }
 
+TEST(TraceLayer, ATraceCrossingItselfHasNoHoleAndLosesNoneWhenASegmentGoes) {
+    const QRgb red = qRgb(200, 0, 0);
+    BackingStore st(1), alone(1);
+    st.Reset(QSize(100, 100));
+    alone.Reset(QSize(100, 100));
+    SegmentRecord a, b, b2;
+    st.Replace(0, a, QPoint(10, 10), QPoint(90, 90), red, 3, true);
+    st.Replace(0, b, QPoint(10, 90), QPoint(90, 10), red, 3, true);
+    for (QPoint p : {QPoint(50, 50), QPoint(49, 50), QPoint(90, 90), QPoint(89, 89)})
+        EXPECT_EQ(Rgb(st.image().pixel(p)), Rgb(red)) << p.x() << "," << p.y();
+    if (const StorePainter p = st.LayerPainter(0))
+        st.Remove(*p, a);
+    alone.Replace(0, b2, QPoint(10, 90), QPoint(90, 10), red, 3, true);
+    EXPECT_EQ(st.image(), alone.image()) << "the other segment stays whole";
+}
+
 TEST_F(Layers, FrequencyGraphTransmissionTracesOfAReciprocalDevice) {
     const auto frame = [](QrgPlot& p) {
         p.Layout(QSize(501, 301));
