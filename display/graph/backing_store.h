@@ -1,15 +1,25 @@
 #pragma once
-// The picture a graph window paints: a QImage that segments and markers are
-// drawn into with an inverting raster operation (source XOR destination),
-// so drawing the same thing a second time restores every pixel, and a sweep
-// replaces its segments one by one without a full redraw. The segment
-// records remember what was drawn so it can be taken away again. Shared by
-// the frequency graph and the Smith chart.
+// The picture a graph window paints. Each live trace has its own layer that
+// counts, per pixel, the segments covering it: drawing a segment adds one
+// where it lies, taking it away subtracts one, so a sweep replaces its
+// segments one by one without a full redraw, and a segment taken away never
+// leaves a hole where another segment of the trace (its neighbour, its dot,
+// a crossing) still lies. Below the layers lies the base (grid and stored
+// tables, drawn with the copy pen); above them an overlay for markers and
+// readout dots, drawn with an inverting raster operation (source XOR
+// destination, so drawing the same thing twice restores every pixel). The
+// picture shown is composed from these in a fixed order, only where
+// something changed: each pixel takes the overlay where it is not white,
+// else the topmost trace layer that covers it, in that layer's colour, else
+// the base. So every trace keeps its own colour where traces overlap. The
+// segment records remember what was drawn so it can be taken away again.
+// Shared by the frequency graph and the Smith chart.
 
 #include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QPainter>
+#include <QRect>
 #include <QRgb>
 
 #include <array>
@@ -30,33 +40,65 @@ struct SegmentRecord {
     QPoint p1, p2;
 };
 
+class BackingStore;
+/// Ends a painter of the store; once no painter is open the changed region
+/// is composed into the picture.
+struct StorePainterEnd {
+    BackingStore* store = nullptr;
+    void operator()(QPainter* p) const;
+};
+using StorePainter = std::unique_ptr<QPainter, StorePainterEnd>;
+
 class BackingStore {
 public:
-    /// Makes a white image of the given size (an empty size gives a null image).
+    /// A store with `traceLayers` layers (0 .. traceLayers - 1, composed in
+    /// that order, the last on top; at most 7) and the overlay above them.
+    explicit BackingStore(int traceLayers = 1);
+
+    /// Makes a white picture of the given size, all layers white (an empty
+    /// size gives a null picture).
     void Reset(QSize size);
-    QImage& image() { return image_; }
+    /// The composed picture the window shows.
     const QImage& image() const { return image_; }
     bool valid() const { return !image_.isNull(); }
+    /// The layer of markers and readout dots.
+    int overlay() const { return static_cast<int>(layers_.size()) - 1; }
 
-    /// Draws the line p1-p2 in `colour` and width with the XOR operation and,
-    /// when `dot`, a square dot of 3 x width at p2.
-    void XorSegment(QPoint p1, QPoint p2, QRgb colour, int width, bool dot);
-    /// Replaces what `record` holds by the new segment: the old one removed,
-    /// the new one drawn, the record updated.
-    void Replace(SegmentRecord& record, QPoint p1, QPoint p2, QRgb colour, int width, bool dot);
-    /// The same with a painter already open on image() in the XOR operation
-    /// (several segments at once).
-    static void Replace(QPainter& p, SegmentRecord& record, QPoint p1, QPoint p2, QRgb colour,
-                        int width, bool dot);
+    /// A painter on the base in the copy operation (grid, stored tables);
+    /// the whole picture is composed again when it ends. Null without a picture.
+    StorePainter BasePainter();
+    /// A painter for the segments of one layer (several at once, for
+    /// Replace and Remove); what they changed is composed when it ends.
+    /// Null without a picture or for a layer that does not exist.
+    StorePainter LayerPainter(int layer);
+
+    /// Replaces what `record` holds by the new segment on `layer`: the old
+    /// one removed, the new one drawn (the line p1-p2 in `colour` and width
+    /// and, when `dot`, a square dot of 3 x width at p2), the record updated.
+    void Replace(int layer, SegmentRecord& record, QPoint p1, QPoint p2, QRgb colour, int width, bool dot);
+    /// The same with a painter of LayerPainter (the record's layer).
+    void Replace(QPainter& p, SegmentRecord& record, QPoint p1, QPoint p2, QRgb colour, int width,
+                 bool dot);
     /// Takes a recorded segment off (if drawn) and clears its drawn flag.
-    static void Remove(QPainter& p, SegmentRecord& record);
-    /// A painter on the image in the XOR operation.
-    std::unique_ptr<QPainter> XorPainter();
-    /// XORs an image onto the store with its top left corner at `at`.
+    void Remove(QPainter& p, SegmentRecord& record);
+    /// XORs an image onto the overlay with its top left corner at `at`.
     void XorImage(const QImage& glyph, QPoint at);
 
 private:
-    QImage image_;
+    friend struct StorePainterEnd;
+    /// Draws (delta +1) or takes away (-1) a segment on the painter's layer.
+    void Draw(QPainter& p, QPoint p1, QPoint p2, QRgb colour, int width, bool dot, int delta);
+    void Dirty(const QRect& r);
+    void Compose();
+    void ComposeBox(const QRect& r);
+
+    QImage image_;                 // the composed picture
+    QImage base_;                  // grid and stored tables
+    std::vector<QImage> layers_;   // the traces' drawing pads (black), then the overlay (white)
+    std::vector<std::vector<uint8_t>> counts_;  // per trace layer: segments covering each pixel
+    std::vector<QRgb> colours_;    // per trace layer: the colour it shows in
+    std::vector<QRect> dirty_;     // what must be composed again
+    int open_ = 0;                 // painters not yet ended
 };
 
 /// Segment records of `Traces` traces for each of the 501 frequency points,

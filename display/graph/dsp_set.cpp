@@ -1,5 +1,7 @@
 #include "display/graph/dsp_set.h"
 
+#include "display/graph/field_check.h"
+
 #include "display/measure/point_list.h"
 #include "display/sfile/touchstone_reader.h"
 #include "link/text_rules.h"
@@ -40,26 +42,26 @@ void DspSetModel::initdivisions() {
     PhaseStep_Change(settings_.PhaseStep);
 }
 
-void DspSetModel::DbDiv_Change(const QString& text) {
-    settings_.DbDiv = text;
-    TickRefresh();
-}
+QString DspSetModel::DbDiv_Change(const QString& text) { return TakeSteps(text, settings_.DbDiv); }
 
-void DspSetModel::VswrStep_Change(const QString& text) {
-    settings_.VswrStep = text;
-    TickRefresh();
-}
+QString DspSetModel::VswrStep_Change(const QString& text) { return TakeSteps(text, settings_.VswrStep); }
 
-void DspSetModel::PhaseStep_Change(const QString& text) {
-    settings_.PhaseStep = text;
-    TickRefresh();
-}
+QString DspSetModel::PhaseStep_Change(const QString& text) { return TakeSteps(text, settings_.PhaseStep); }
 
-void DspSetModel::FreqDiv_Change(const QString& text) {
-    settings_.FreqDiv = text;
-    TickRefresh();
-    if (hooks_.freqTicks)
+QString DspSetModel::FreqDiv_Change(const QString& text) {
+    QString problem = TakeSteps(text, settings_.FreqDiv);
+    if (problem.isEmpty() && hooks_.freqTicks)
         hooks_.freqTicks(text);
+    return problem;
+}
+
+QString DspSetModel::TakeSteps(const QString& text, QString& target) {
+    QString problem = StepListProblem(text);
+    if (!problem.isEmpty())
+        return problem;  // the last valid list stays
+    target = text;
+    TickRefresh();
+    return {};
 }
 
 void DspSetModel::RadioScan_Click(int index) {

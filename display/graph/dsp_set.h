@@ -69,10 +69,12 @@ public:
     /// Runs the step-list handlers in the order FreqDiv, VswrStep, DbDiv,
     /// tick refresh, PhaseStep (the window's load).
     void initdivisions();
-    void DbDiv_Change(const QString& text);
-    void VswrStep_Change(const QString& text);
-    void PhaseStep_Change(const QString& text);
-    void FreqDiv_Change(const QString& text);
+    /// The step lists: a list that is not valid (StepListProblem) is not
+    /// taken; the answer is then why, else empty.
+    QString DbDiv_Change(const QString& text);
+    QString VswrStep_Change(const QString& text);
+    QString PhaseStep_Change(const QString& text);
+    QString FreqDiv_Change(const QString& text);
     /// Points in a scan: 0 "400", 1 "200", 2 "100", 3 "50"; other indexes do nothing.
     void RadioScan_Click(int index);
     /// Line thickness 1..10 (values outside are brought into it).
@@ -97,6 +99,8 @@ public:
 private:
     static size_t Clamp(int slot) { return static_cast<size_t>(slot >= 0 && slot < kSlots ? slot : 0); }
     void TickRefresh();
+    /// Takes a valid step list into `target` and refreshes the ticks.
+    QString TakeSteps(const QString& text, QString& target);
     void Redraw();
 
     MeasureState& s_;

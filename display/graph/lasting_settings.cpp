@@ -1,5 +1,7 @@
 #include "display/graph/lasting_settings.h"
 
+#include "display/graph/field_check.h"
+
 #include <QColor>
 #include <QDir>
 #include <QStandardPaths>
@@ -13,19 +15,6 @@ constexpr int kFormat = 1;
 const char* const kScaleKeys[kScaleCount] = {"trans", "refl", "vswr", "phase", "qrg"};
 const char* const kTraceKeys[kTraceCount] = {"S11", "S21", "S12", "S22", "phase"};
 constexpr std::array<int, 5> kRows{0, 9, 10, 11, 12};
-
-// A step list: comma-separated positive numbers.
-bool StepList(const QString& text) {
-    const QStringList parts = text.split(',');
-    if (text.isEmpty() || parts.size() > 20)
-        return false;
-    for (const QString& p : parts) {
-        bool ok = false;
-        if (p.trimmed().toDouble(&ok) <= 0 || !ok)
-            return false;
-    }
-    return true;
-}
 
 class Reader {
 public:
@@ -59,7 +48,7 @@ public:
         if (!q_.contains(key))
             return;
         const QString v = q_.value(key).toString();
-        if (StepList(v))
+        if (StepListProblem(v).isEmpty())
             target = v;
         else
             Bad(key);

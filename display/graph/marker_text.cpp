@@ -18,6 +18,17 @@ QString SiText(double value, const QString& unit, int digits) {
     return QString::number(v, 'g', digits) + " " + prefix[e + 5] + unit;
 }
 
+QString DbText(double db) {
+    constexpr double kFloor = 200;
+    if (std::isnan(db))
+        return "-";
+    if (db < -kFloor)
+        return "< -200";
+    if (db > kFloor)
+        return "> 200";
+    return QString::number(db, 'f', 2);
+}
+
 QStringList MarkerColumns() {
     return {"Marker", "Par", "Frequency", "|S| dB", "Phase °", "RL dB", "VSWR", "R + jX Ω", "L / C",
             "Delay", "Δf", "Δ dB", "Δ phase °"};
@@ -45,12 +56,13 @@ std::vector<MarkerRow> MarkerRows(const MeasureState& s, const MarkerTable& mark
                 rows.push_back(row);
                 continue;
             }
-            c << QString::number(r.db, 'f', 2) << QString::number(r.phaseDeg, 'f', 1);
+            c << DbText(r.db) << QString::number(r.phaseDeg, 'f', 1);
             if (IsReflection(k)) {
                 const QString x = (r.z.imag() < 0 ? " - j" : " + j") + QString::number(std::abs(r.z.imag()), 'f', 2);
-                c << QString::number(r.returnLoss, 'f', 2)
+                c << DbText(r.returnLoss)
                   << (std::isfinite(r.vswr) ? QString::number(r.vswr, 'f', 3) : QString("∞"))
-                  << QString::number(r.z.real(), 'f', 2) + x
+                  << (std::isfinite(r.z.real()) && std::isfinite(r.z.imag()) ? QString::number(r.z.real(), 'f', 2) + x
+                                                                              : QString("∞"))
                   << (r.henry > 0 ? SiText(r.henry, "H") : r.farad > 0 ? SiText(r.farad, "F") : QString("-"))
                   << "";
             } else {
@@ -62,7 +74,7 @@ std::vector<MarkerRow> MarkerRows(const MeasureState& s, const MarkerTable& mark
                 c << QString::fromStdString(QrgUnit(static_cast<int32_t>(std::lround(f - markers.at(ref).frequency))));
                 if (rr.found) {
                     const double dp = std::remainder(r.phaseDeg - rr.phaseDeg, 360.0);
-                    c << QString::number(r.db - rr.db, 'f', 2) << QString::number(dp, 'f', 1);
+                    c << DbText(r.db - rr.db) << QString::number(dp, 'f', 1);
                 }
             }
             rows.push_back(row);

@@ -12,6 +12,11 @@
 /// A number with an SI prefix and unit: "12.3 nH", "4.70 pF", "1.25 MHz".
 QString SiText(double value, const QString& unit, int digits = 3);
 
+/// A level in dB with two decimals; beyond the scales' -200 .. +200 dB
+/// (a zero magnitude gives minus infinity) the bound: "< -200", "> 200";
+/// "-" for no number.
+QString DbText(double db);
+
 /// Column titles of the marker table.
 QStringList MarkerColumns();
 

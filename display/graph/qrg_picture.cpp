@@ -13,6 +13,8 @@
 #include <QBuffer>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,23 +46,28 @@ void RenderQrgPicture(QPainter& p, QSize size, QrgPlot& plot, const QString& tit
     const GraphSettings& set = plot.settings();
     const MeasureState& s = plot.state();
 
-    // Title and legend.
+    // Title and legend; the legend goes on the line below when both do not
+    // fit one line (a narrow page, a long print caption).
     p.setPen(Qt::black);
     p.drawText(QRect(area.left(), 4, area.width(), line), Qt::AlignLeft | Qt::AlignVCenter, title);
-    int lx = area.right();
-    const auto legend = [&](const QString& text, QRgb colour) {
-        const int w = fm.horizontalAdvance(text) + 22;
-        lx -= w;
-        p.fillRect(QRect(lx, 4 + line / 3, 14, line / 3 + 1), QColor::fromRgb(colour));
-        p.setPen(Qt::black);
-        p.drawText(QRect(lx + 18, 4 + line, w, line).translated(0, -line), Qt::AlignLeft | Qt::AlignVCenter, text);
-    };
     const SdataHeadRec& head = s.SdataHead[static_cast<size_t>(s.Livestable)];
-    if (set.rows[0].visible[kTracePhase] && head.State(plot.phaseParameter()) != kSAbsent)
-        legend(QString("Phase ") + kNames[plot.phaseParameter()], set.rows[0].colour[kTracePhase]);
-    for (int k = 3; k >= 0; --k)
+    std::vector<std::pair<QString, QRgb>> entries;
+    for (int k = 0; k < 4; ++k)
         if (set.rows[0].visible[static_cast<size_t>(k)] && head.State(k) != kSAbsent)
-            legend(kNames[k], set.rows[0].colour[static_cast<size_t>(k)]);
+            entries.emplace_back(kNames[k], set.rows[0].colour[static_cast<size_t>(k)]);
+    if (set.rows[0].visible[kTracePhase] && head.State(plot.phaseParameter()) != kSAbsent)
+        entries.emplace_back(QString("Phase ") + kNames[plot.phaseParameter()], set.rows[0].colour[kTracePhase]);
+    int legendWidth = 0;
+    for (const auto& e : entries)
+        legendWidth += fm.horizontalAdvance(e.first) + 22;
+    const int ly = fm.horizontalAdvance(title) + legendWidth + 20 > area.width() ? 4 + line : 4;
+    int lx = area.right() - legendWidth;
+    for (const auto& [text, colour] : entries) {
+        p.fillRect(QRect(lx, ly + line / 3, 14, line / 3 + 1), QColor::fromRgb(colour));
+        p.setPen(Qt::black);
+        p.drawText(QRect(lx + 18, ly, fm.horizontalAdvance(text) + 4, line), Qt::AlignLeft | Qt::AlignVCenter, text);
+        lx += fm.horizontalAdvance(text) + 22;
+    }
 
     // Scale captions and labels: transmission dB, reflection, phase.
     const QColor grey(60, 60, 60);

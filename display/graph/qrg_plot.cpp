@@ -128,23 +128,33 @@ void QrgPlot::EachSegment(const Segment& seg) const {
 }
 
 void QrgPlot::Refscreen() {
-    if (!layoutValid_) {
-        store_.Reset(store_.image().size());
-        return;
-    }
     store_.Reset(store_.image().size());
     live_.Forget();
     painted_.Forget();
+    if (!layoutValid_)
+        return;
     {
-        QPainter p(&store_.image());
-        DrawGrid(p, store_.image().size());
+        // The grid and the stored tables on the base with the copy pen, each
+        // live trace on its own layer with the inverting one; composed once
+        // when the painters end.
+        const StorePainter base = store_.BasePainter();
+        if (!base)
+            return;
+        DrawGrid(*base, store_.image().size());
+        std::array<StorePainter, kTraceCount> layer;
+        EachSegment([&](int point, int trace, QPoint a, QPoint b, QRgb colour, int width, bool dot) {
+            SegmentRecord* r = live_.at(point, trace);
+            if (!r) {
+                base->setPen(QPen(QColor::fromRgb(colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                base->drawLine(a, b);
+                return;
+            }
+            StorePainter& lp = layer[static_cast<size_t>(trace)];
+            if (!lp)
+                lp = store_.LayerPainter(trace);
+            store_.Replace(*lp, *r, a, b, colour, width, dot);
+        });
     }
-    EachSegment([this](int point, int trace, QPoint a, QPoint b, QRgb colour, int width, bool dot) {
-        if (SegmentRecord* r = live_.at(point, trace))
-            store_.Replace(*r, a, b, colour, width, dot);
-        else
-            store_.XorSegment(a, b, colour, width, dot);
-    });
     markers_.Follow(s_, settings_.Vswr());
     for (int k = 0; k < MarkerTable::kMarkers; ++k)
         marker(k);
@@ -155,22 +165,26 @@ void QrgPlot::makelive(int16_t p) {
         return;
     const int width = std::max<int>(1, s_.LineTykkelse);
     {
-        const auto painter = store_.XorPainter();
-        if (!painter)
-            return;
+        // Both layers' painters end together: the picture is composed once.
+        std::array<StorePainter, 2> painter;
+        int n = 0;
         for (int trace : {static_cast<int>(s_.Smessure), static_cast<int>(kTracePhase)}) {
             SegmentRecord* r = live_.at(p, trace);
             if (!r)
                 continue;
             QPoint a, b;
-            if (LiveSegment(p, trace, a, b)) {
-                BackingStore::Replace(*painter, *r, a, b,
-                                      settings_.rows[0].colour[static_cast<size_t>(trace)], width,
-                                      settings_.dots);
-            } else {
-                // Drawn before, not now (hidden, or the point lost its predecessor).
-                BackingStore::Remove(*painter, *r);
-            }
+            const bool draw = LiveSegment(p, trace, a, b);
+            if (!draw && !r->drawn)
+                continue;
+            StorePainter& lp = painter[static_cast<size_t>(n++)];
+            lp = store_.LayerPainter(trace);
+            if (!lp)
+                return;
+            if (draw)
+                store_.Replace(*lp, *r, a, b, settings_.rows[0].colour[static_cast<size_t>(trace)], width,
+                               settings_.dots);
+            else
+                store_.Remove(*lp, *r);  // drawn before, not now (hidden, or no predecessor now)
         }
     }
     const int16_t q = s_.QrgPoints[p].prev;

@@ -1,8 +1,9 @@
 #pragma once
 // The frequency graph's plot without widgets: the five scales, the backing
-// store of the plot area, the live segment records, the markers' painted
+// store of the plot area (grid and stored tables on its base, each live
+// trace on its own layer), the live segment records, the markers' painted
 // state, and the one drawing routine that serves the window (XOR into the
-// backing store) as well as pictures and prints (plain lines on any
+// trace layers) as well as pictures and prints (plain lines on any
 // QPainter: PNG, SVG, PDF).
 
 #include "display/graph/backing_store.h"
@@ -77,7 +78,7 @@ private:
     const GraphSettings& settings_;
     MarkerTable& markers_;
     ScaleSet scales_;
-    BackingStore store_;
+    BackingStore store_{kTraceCount};  // one layer per trace
     SegmentTable<kTraceCount> live_;
     bool layoutValid_ = false;
     MarkerPaint painted_;

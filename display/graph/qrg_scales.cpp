@@ -11,7 +11,9 @@ constexpr std::array<ScaleRow, kScaleCount> kRows{{
     {true, -200, 200, 10, -100, 100},
     {true, -200, 200, 10, -100, 100},
     {true, 1, 100, 10, 1, 11},
-    {true, -360, 360, 10, -150, 150},
+    // The phase shows all of -180 .. +180 (Div 36), so a trace near the
+    // fold is never clipped.
+    {true, -360, 360, 10, -180, 180},
     {false, 400000, 610000000, 10, 500000, 500000 + 500000000},
 }};
 

@@ -166,13 +166,26 @@ int Skala::FirstNotBelow(int32_t m) const {
     return -1;
 }
 
+std::optional<int32_t> Skala::NearestStep(int32_t div, bool above) const {
+    std::optional<int32_t> best;
+    for (int e = 0; e <= 9; ++e)
+        for (int i = 0; i < kSteps && Entry(i) != kEndMark; ++i) {
+            const auto v = Scaled(Entry(i), e);
+            if (!v || *v <= 0)
+                continue;
+            if (above ? *v > div && (!best || *v < *best) : *v < div && (!best || *v > *best))
+                best = v;
+        }
+    return best;
+}
+
 std::optional<int32_t> Skala::NextLargerStep(int32_t div) const {
     int32_t m;
     int e;
     Split(div, m, e);
     const int i = FirstNotBelow(m);
     if (i < 0)
-        return std::nullopt;  // a leading part above every entry and the end mark
+        return NearestStep(div, true);  // a leading part above every entry and the end mark
     int16_t taken;
     if (Entry(i) != kEndMark) {
         taken = Entry(i + 1);
@@ -192,8 +205,10 @@ std::optional<int32_t> Skala::NextSmallerStep(int32_t div) const {
     int e;
     Split(div, m, e);
     const int i = FirstNotBelow(m);
-    if (i < 0 || Entry(0) == kEndMark)
-        return std::nullopt;  // no entry for this division, or an empty sequence
+    if (Entry(0) == kEndMark)
+        return std::nullopt;  // an empty sequence
+    if (i < 0)
+        return NearestStep(div, false);  // a leading part above every entry
     int16_t taken;
     if (i == 0) {
         if (e < 1)

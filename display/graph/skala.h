@@ -102,11 +102,14 @@ public:
     /// that would leave Low .. High. Raises NewDivision either way.
     void Center();
 
-    /// The division after `div` in the step sequence (1, 2, 5 -> 10, 20, ...),
-    /// or nothing when its leading part has no entry in the table.
+    /// The division after `div` in the step sequence (1, 2, 5 -> 10, 20, ...).
+    /// A division whose leading part lies above every entry (13, 36, 150,
+    /// which a range change can give) goes to the nearest larger step of the
+    /// sequence (with 1, 2, 5: 13 -> 20). Nothing when no step fits 32 bits.
     std::optional<int32_t> NextLargerStep(int32_t div) const;
     /// The division before `div` in the step sequence; it does not go below the
-    /// first entry. Nothing when the leading part has no entry in the table.
+    /// first entry. A leading part above every entry goes to the nearest
+    /// smaller step (with 1, 2, 5: 13 -> 10, 36 -> 20).
     std::optional<int32_t> NextSmallerStep(int32_t div) const;
 
 signals:
@@ -121,6 +124,8 @@ private:
     void SetMid();
     int16_t Entry(int i) const { return i >= 0 && i < kSteps ? steps_[i] : kEndMark; }
     int FirstNotBelow(int32_t m) const;
+    /// The nearest step entry x 10^e above (or below) `div`.
+    std::optional<int32_t> NearestStep(int32_t div, bool above) const;
 
     int32_t max_ = 0;
     int32_t min_ = 0;

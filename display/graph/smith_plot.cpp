@@ -73,7 +73,7 @@ QString SmithHoverText(const MarkerReading& r) {
     const double m = std::abs(r.s), deg = std::arg(r.s) * 180.0 / kPiSmith;
     if (!IsReflection(r.k))
         return QString("%1  %2 = %3 dB ∠ %4°  (|%2| %5)")
-            .arg(f, names[r.k], QString::number(r.db, 'f', 2), QString::number(deg, 'f', 1),
+            .arg(f, names[r.k], DbText(r.db), QString::number(deg, 'f', 1),
                  QString::number(m, 'f', 4));
     QString z;
     if (std::isfinite(r.z.real()))
@@ -315,18 +315,21 @@ void SmithPlot::Refscreen() {
     if (!layoutValid_ || !store_.valid())
         return;
     {
-        // One painter for the whole picture: the grid and the stored tables
-        // with the copy pen, the live segments with the inverting one.
-        QPainter p(&store_.image());
-        DrawGrid(p);
+        // The grid and the stored tables on the base with the copy pen, the
+        // live segments on their parameter's layer with the inverting one;
+        // composed once when the painters end.
+        const StorePainter base = store_.BasePainter();
+        DrawGrid(*base);
+        std::array<StorePainter, 4> layer;
         EachSegment([&](int point, int k, QPointF a, QPointF b, QRgb colour, int width) {
             if (SegmentRecord* r = live_.at(point, k)) {
-                p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-                BackingStore::Replace(p, *r, Round(a), Round(b), colour, width, false);
+                StorePainter& lp = layer[static_cast<size_t>(k)];
+                if (!lp)
+                    lp = store_.LayerPainter(k);
+                store_.Replace(*lp, *r, Round(a), Round(b), colour, width, false);
             } else {
-                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-                p.setPen(QPen(QColor::fromRgb(colour), width, Qt::SolidLine, Qt::RoundCap));
-                p.drawLine(Round(a), Round(b));
+                base->setPen(QPen(QColor::fromRgb(colour), width, Qt::SolidLine, Qt::RoundCap));
+                base->drawLine(Round(a), Round(b));
             }
         });
     }
@@ -350,11 +353,11 @@ void SmithPlot::Drawsmithlive(int16_t p) {
         return;
     QPointF a, b;
     if (LiveSegment(p, k, a, b)) {
-        store_.Replace(*r, Round(a), Round(b), settings_.rows[0].colour[static_cast<size_t>(k)],
+        store_.Replace(k, *r, Round(a), Round(b), settings_.rows[0].colour[static_cast<size_t>(k)],
                        std::max<int>(1, s_.LineTykkelse), false);
     } else if (r->drawn) {
-        if (auto xp = store_.XorPainter())
-            BackingStore::Remove(*xp, *r);
+        if (const StorePainter xp = store_.LayerPainter(k))
+            store_.Remove(*xp, *r);
     }
     const int16_t q = s_.QrgPoints[p].prev;
     MarkersFollow(q >= 2 && q < kQrgPointCount ? s_.QrgPoints[q].Qrg : s_.QrgPoints[p].Qrg, s_.QrgPoints[p].Qrg);
@@ -417,9 +420,9 @@ std::optional<SmithHover> SmithPlot::HoverAt(QPointF pos, double reach) const {
 }
 
 std::vector<SmithPlot::SlideValue> SmithPlot::SlideReadout(double f) {
-    if (auto xp = store_.XorPainter())
+    if (const StorePainter xp = store_.LayerPainter(store_.overlay()))
         for (SegmentRecord& d : slideDots_)
-            BackingStore::Remove(*xp, d);
+            store_.Remove(*xp, d);
     slideDots_.clear();
     std::vector<SlideValue> out;
     const int width = std::max<int>(1, s_.LineTykkelse);
@@ -443,7 +446,7 @@ std::vector<SmithPlot::SlideValue> SmithPlot::SlideReadout(double f) {
             const QPoint at = Round(refl ? frame_.Linear(v.value, v.angle)
                                          : frame_.Decibel(v.value, v.angle, scales_[kScaleTrans]));
             SegmentRecord d;
-            store_.Replace(d, at, at, settings_.rows[static_cast<size_t>(t)].colour[static_cast<size_t>(k)], width, true);
+            store_.Replace(store_.overlay(), d, at, at, settings_.rows[static_cast<size_t>(t)].colour[static_cast<size_t>(k)], width, true);
             slideDots_.push_back(d);
         }
     }

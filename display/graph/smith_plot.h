@@ -154,7 +154,7 @@ private:
     ScaleSet scales_;
     SmithLines lines_;
     SmithFrame frame_;
-    BackingStore store_;
+    BackingStore store_{4};  // one layer per parameter
     SegmentTable<4> live_;
     bool layoutValid_ = false;
     int dispType_ = 0;

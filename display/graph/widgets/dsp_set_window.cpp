@@ -1,5 +1,7 @@
 #include "display/graph/widgets/dsp_set_window.h"
 
+#include "display/graph/field_check.h"
+
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -16,6 +18,15 @@
 namespace {
 
 QString Named(const char* name, int index) { return QString("%1_%2").arg(name).arg(index); }
+
+const char* const kStepsTip = "Steps of the scale's division within one decade: whole numbers 1 to 9, "
+                              "ascending, separated by commas, e.g. 1,2,5";
+
+// A field shows why its text is refused (red, the reason as its tool tip).
+void Mark(QLineEdit* e, const QString& problem) {
+    e->setStyleSheet(FieldStyle(problem.isEmpty()));
+    e->setToolTip(problem.isEmpty() ? QString(kStepsTip) : problem);
+}
 
 QLineEdit* Field(QWidget* parent, const QString& name, int width) {
     auto* e = new QLineEdit(parent);
@@ -68,10 +79,14 @@ void DspSet::Build() {
     auto* steps = new QGroupBox("Scale steps", this);
     auto* sl = new QGridLayout(steps);
     const auto step = [&](int row, const char* caption, const char* name, QLineEdit*& edit,
-                          void (DspSetModel::*handler)(const QString&)) {
+                          QString (DspSetModel::*handler)(const QString&)) {
         sl->addWidget(new QLabel(caption, steps), row, 0);
         edit = Field(steps, name, 140);
-        connect(edit, &QLineEdit::editingFinished, this, [this, &edit, handler] { (model_.*handler)(edit->text()); });
+        edit->setToolTip(kStepsTip);
+        // Checked as it is typed; only a valid list is taken, when the field is left.
+        connect(edit, &QLineEdit::textEdited, this, [&edit](const QString& t) { Mark(edit, StepListProblem(t)); });
+        connect(edit, &QLineEdit::editingFinished, this,
+                [this, &edit, handler] { Mark(edit, (model_.*handler)(edit->text())); });
         sl->addWidget(edit, row, 1);
     };
     step(0, "dB", "DbDiv", dbDiv_, &DspSetModel::DbDiv_Change);
@@ -145,10 +160,11 @@ void DspSet::Sync() {
     const GraphSettings& st = model_.settings();
     if (const int k = model_.scanOption(); k >= 0)
         radioScan_[k]->setChecked(true);
-    dbDiv_->setText(st.DbDiv);
-    vswrStep_->setText(st.VswrStep);
-    phaseStep_->setText(st.PhaseStep);
-    freqDiv_->setText(st.FreqDiv);
+    for (auto [edit, text] : {std::pair{dbDiv_, st.DbDiv}, std::pair{vswrStep_, st.VswrStep},
+                              std::pair{phaseStep_, st.PhaseStep}, std::pair{freqDiv_, st.FreqDiv}}) {
+        edit->setText(text);
+        Mark(edit, {});
+    }
     {
         const QSignalBlocker block(lineScroll_);
         lineScroll_->setValue(model_.state().LineTykkelse);

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -41,6 +42,17 @@ MarkerPanel::MarkerPanel(const MeasureState& s, const MarkerTable& markers, QWid
     mb->addWidget(delBtn);
     mb->addStretch(1);
     mp->addLayout(mb);
+}
+
+void MarkerPanel::setMinimumRows(int rows) {
+    const int scrollBar = table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table_);
+    table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() +
+                             rows * table_->verticalHeader()->defaultSectionSize() + scrollBar +
+                             2 * table_->frameWidth());
+}
+
+QSize MarkerPanel::sizeHint() const {
+    return {QWidget::sizeHint().width(), std::max(minimumSizeHint().height(), table_->minimumHeight() + 4)};
 }
 
 int MarkerPanel::Selected() const {

@@ -18,6 +18,10 @@ public:
     void Update();
     /// The marker of the selected row, -1 when none.
     int Selected() const;
+    /// The table is never lower than `rows` rows under its header, and
+    /// starts at that height.
+    void setMinimumRows(int rows);
+    QSize sizeHint() const override;
 
 signals:
     void ReferenceClicked(int marker);

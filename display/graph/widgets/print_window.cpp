@@ -2,6 +2,8 @@
 
 #include "display/graph/print_fit.h"
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QFileDialog>
@@ -19,58 +21,31 @@ QString CurrentPrintInfo() {
                             version.section('.', -1));
 }
 
-QImage CaptureClientArea(QWidget& form, QLabel* printInfo, const QList<QWidget*>& hide,
-                         const QString& caption) {
-    QList<QWidget*> hidden;
-    for (QWidget* w : hide)
-        if (w && !w->isHidden()) {
-            w->hide();
-            hidden << w;
-        }
-    const bool infoHidden = printInfo && printInfo->isHidden();
-    if (printInfo) {
-        printInfo->setText(caption);
-        printInfo->show();
-    }
-    // The layouts take the caption's place before the picture is taken.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QImage picture(form.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(2);
-    picture.fill(Qt::white);
-    form.render(&picture);
-    if (printInfo && infoHidden)
-        printInfo->hide();
-    for (QWidget* w : hidden)
-        w->show();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    return picture;
-}
-
-bool PrintFitted(QPrinter& printer, const QImage& picture) {
-    if (picture.isNull())
-        return false;
-    QPageLayout upright = printer.pageLayout();
-    upright.setOrientation(QPageLayout::Portrait);
-    const PrintFit fit = FitToPage(picture.size(), upright.paintRectPixels(printer.resolution()).size());
-    if (fit.size.isEmpty())
-        return false;
-    printer.setPageOrientation(fit.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+bool PrintDrawn(QPrinter& printer, const PageDraw& draw) {
     QPainter p;
     if (!p.begin(&printer))
         return false;
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(QPointF(0, 0), fit.size), picture, QRectF(picture.rect()));
+    // The painter starts at the printable area's top left corner.
+    const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+    const double scale = printer.resolution() / 96.0;
+    const QSize canvas(static_cast<int>(area.width() / scale), static_cast<int>(area.height() / scale));
+    if (canvas.isEmpty())
+        return false;
+    p.scale(scale, scale);
+    draw(p, canvas);
     return p.end();
 }
 
-bool ChoosePrinter(QWidget* parent, QPrinter& printer) {
+bool ChoosePrinter(QWidget* form, QPrinter& printer) {
+    // A picture less high than wide goes on a landscape page.
+    printer.setPageOrientation(form->height() < form->width() ? QPageLayout::Landscape : QPageLayout::Portrait);
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         // A print button that does nothing would look like a print made.
-        if (QMessageBox::question(parent, "Print",
+        if (QMessageBox::question(form, "Print",
                                   "No printer is installed. Save the page as a PDF file instead?") !=
             QMessageBox::Yes)
             return false;
-        QString file = QFileDialog::getSaveFileName(parent, "Save the page as PDF", QString(),
+        QString file = QFileDialog::getSaveFileName(form, "Save the page as PDF", QString(),
                                                     "PDF file (*.pdf)");
         if (file.isEmpty())
             return false;
@@ -81,16 +56,15 @@ bool ChoosePrinter(QWidget* parent, QPrinter& printer) {
         printer.setOutputFileName(file);
         return true;
     }
-    QPrintDialog dialog(&printer, parent);
+    QPrintDialog dialog(&printer, form);
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool PrintWindow(QWidget& form, QLabel* printInfo, const QList<QWidget*>& hide) {
+bool PrintWindow(QWidget& form, const std::function<bool(QPrinter&)>& print) {
     QPrinter printer(QPrinter::HighResolution);
     if (!ChoosePrinter(&form, printer))
         return false;
-    const QImage picture = CaptureClientArea(form, printInfo, hide, CurrentPrintInfo());
-    if (PrintFitted(printer, picture))
+    if (print(printer))
         return true;
     QMessageBox::warning(&form, "Print", "The page could not be printed" +
                                              (printer.outputFileName().isEmpty()

@@ -1,18 +1,18 @@
 #pragma once
-// Printing a graph window: its client area rendered into a picture (the
-// widget draws itself, no screen grab, so it works on every platform) with
-// the print caption shown and the buttons hidden, then drawn on the printer
-// page by the fit-to-page rule. Where no printer is installed the page can
-// be saved as a PDF file instead. Used by the frequency graph and the Smith
-// chart.
+// Printing a graph window: its picture, drawn by the graph's own drawing
+// routine (the one that serves "Save image"), fills the printable area of
+// the page in the page's orientation, with the print caption in its title
+// and no buttons. The page starts turned by the window's shape (landscape
+// when it is wider than high); the user may turn it in the print dialog.
+// Where no printer is installed the page can be saved as a PDF file
+// instead. Used by the frequency graph and the Smith chart.
 
-#include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <functional>
-#include <QList>
 
-class QLabel;
+class QPainter;
 class QPrinter;
 class QPushButton;
 class QWidget;
@@ -20,24 +20,20 @@ class QWidget;
 /// The caption of the current moment, the program's company and revision.
 QString CurrentPrintInfo();
 
-/// Renders `form` as it prints: `printInfo` shows `caption`, the `hide`
-/// widgets are hidden for the picture; all are put back as they were.
-/// The picture has twice the window's pixels, for the printer's finer dots.
-QImage CaptureClientArea(QWidget& form, QLabel* printInfo, const QList<QWidget*>& hide,
-                         const QString& caption);
-
-/// Turns the page by the picture's shape and draws the picture from the
-/// printable area's top left corner as large as it fits undistorted.
-/// False when nothing could be drawn (no picture, the printer failed).
-bool PrintFitted(QPrinter& printer, const QImage& picture);
+/// Draws a picture on one page: `draw` paints a canvas of `size` that
+/// covers the page's printable area (in pixels of 96 per inch, so fonts and
+/// lines keep their size on paper). False when the printer failed.
+using PageDraw = std::function<void(QPainter& p, QSize size)>;
+bool PrintDrawn(QPrinter& printer, const PageDraw& draw);
 
 /// Lets the user pick a printer (the print dialog) or, with no printer
-/// installed, offers to save the page as a PDF file. False when cancelled.
-bool ChoosePrinter(QWidget* parent, QPrinter& printer);
+/// installed, offers to save the page as a PDF file. The page is first
+/// turned by the shape of `form`. False when cancelled.
+bool ChoosePrinter(QWidget* form, QPrinter& printer);
 
-/// The print button's whole job: choose, capture, print. Tells the user
-/// when the print failed. False when nothing was printed.
-bool PrintWindow(QWidget& form, QLabel* printInfo, const QList<QWidget*>& hide);
+/// The print button's whole job: choose a printer, then `print` on it.
+/// Tells the user when the print failed. False when nothing was printed.
+bool PrintWindow(QWidget& form, const std::function<bool(QPrinter&)>& print);
 
 /// The "Save image" button of a graph window: asks for a PNG or SVG file
 /// (starting where the last one went) and calls `save`, which answers an

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -47,19 +48,41 @@ private:
     QrgGraf* owner_;
 };
 
+// The plot area with its value and frequency labels around it, laid out by
+// the window's Resize whenever its size changes.
+class PlotBox : public QWidget {
+public:
+    PlotBox(QrgGraf* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+        setObjectName("GrafPanel");
+    }
+    QSize sizeHint() const override { return {760, 420}; }
+    QSize minimumSizeHint() const override { return {300, 200}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { owner_->Refscreen(); }
+
+private:
+    QrgGraf* owner_;
+};
+
 namespace {
 
 const char* const kParam[] = {"S11", "S21", "S12", "S22"};
 const char* const kTraceName[] = {"S11", "S21", "S12", "S22", "Ang"};
-constexpr int kTop = 58;        // status line and buttons
+constexpr int kCaption = 18;    // the captions over the value label columns
 constexpr int kLabelW = 46;     // one value label column
 constexpr int kBottom = 22;     // frequency labels
-constexpr int kTraceRow = 28;   // trace boxes and swatches
-constexpr int kMarkerH = 130;   // marker table
-constexpr int kDataSelH = 130;  // data selection panel
+constexpr int kMarkerRows = 8;  // the marker table shows at least these rows
 
 void Paint(QWidget* w, const QString& colour) {
     w->setStyleSheet(colour.isEmpty() ? QString() : QString("background-color: %1;").arg(colour));
+}
+
+// A button as narrow as its caption, so that a row of them fits a narrow window.
+QPushButton* Compact(QPushButton* b) {
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 14);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return b;
 }
 
 
@@ -76,15 +99,16 @@ QrgGraf::QrgGraf(const MeasureState& s, GraphSettings& settings, MarkerTable& ma
     TickChange();
     for (int i = 0; i < kScaleCount; ++i)
         QrgReScale(i);
-    // Room for the plot beside the labels, bars and marker table.
-    setMinimumSize(520, 400);
-    resize(900, 640);
+    resize(sizeHint());
 }
+
+QSize QrgGraf::sizeHint() const { return QWidget::sizeHint().expandedTo(QSize(900, 720)); }
 
 QrgGraf::~QrgGraf() = default;
 
 void QrgGraf::Build() {
-    // Two rows: what is measured and the status line; the buttons.
+    // Two rows: what is measured, the status line and the window's buttons;
+    // the scale tools and the frequency lock.
     topBar_ = new QWidget(this);
     auto* rows = new QVBoxLayout(topBar_);
     rows->setContentsMargins(2, 2, 2, 2);
@@ -102,8 +126,24 @@ void QrgGraf::Build() {
     }
     vnaRpt_ = new QLabel(topBar_);
     vnaRpt_->setObjectName("VnaRpt");
+    vnaRpt_->setMinimumWidth(60);
+    vnaRpt_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     Paint(vnaRpt_, "#ffffff");
     top->addWidget(vnaRpt_, 1);
+    auto* ref = Compact(new QPushButton("Refresh", topBar_));
+    ref->setObjectName("GrafRef");
+    connect(ref, &QPushButton::clicked, this, &QrgGraf::Refscreen);
+    top->addWidget(ref);
+    auto* sel = Compact(new QPushButton("Select Data", topBar_));
+    sel->setObjectName("ShwSelDat");
+    connect(sel, &QPushButton::clicked, this, [this] { dataSel_->setVisible(!dataSel_->isVisible()); });
+    top->addWidget(sel);
+    top->addWidget(Compact(SaveImageButton(this, topBar_, "QrgSaveImage",
+                                           [this](const QString& path) { return SaveImage(path); })));
+    auto* print = Compact(new QPushButton("Print", topBar_));
+    print->setObjectName("QrgPrint");
+    connect(print, &QPushButton::clicked, this, &QrgGraf::QrgPrint_Click);
+    top->addWidget(print);
     top = new QHBoxLayout;
     top->setSpacing(3);
     rows->addLayout(top);
@@ -114,47 +154,41 @@ void QrgGraf::Build() {
                                   "Move the selected scale a fine step down",
                                   "Move the selected scale one division down"};
     for (int i = 0; i < 7; ++i) {
-        tul_[i] = new QPushButton(tulText[i], topBar_);
+        tul_[i] = Compact(new QPushButton(tulText[i], topBar_));
         tul_[i]->setObjectName(QString("TulBut_%1").arg(i));
         tul_[i]->setToolTip(tulTip[i]);
         connect(tul_[i], &QPushButton::clicked, this, [this, i] { TulBut_Click(i); });
         top->addWidget(tul_[i]);
     }
-    lock_ = new QPushButton("F Lock", topBar_);
+    lock_ = Compact(new QPushButton("F Lock", topBar_));
     lock_->setObjectName("QrgLock");
     Paint(lock_, "#ff0000");
     connect(lock_, &QPushButton::clicked, this, &QrgGraf::QrgLock_Click);
     top->addWidget(lock_);
-    auto* ref = new QPushButton("Refresh", topBar_);
-    ref->setObjectName("GrafRef");
-    connect(ref, &QPushButton::clicked, this, &QrgGraf::Refscreen);
-    top->addWidget(ref);
-    auto* sel = new QPushButton("Select Data", topBar_);
-    sel->setObjectName("ShwSelDat");
-    connect(sel, &QPushButton::clicked, this, [this] {
-        dataSel_->setVisible(!dataSel_->isVisible());
-        Resize();
-        Refscreen();
-    });
-    top->addWidget(sel);
-    auto* save = SaveImageButton(this, topBar_, "QrgSaveImage",
-                                 [this](const QString& path) { return SaveImage(path); });
-    top->addWidget(save);
-    auto* print = new QPushButton("Print", topBar_);
-    print->setObjectName("QrgPrint");
-    connect(print, &QPushButton::clicked, this, &QrgGraf::QrgPrint_Click);
-    top->addWidget(print);
-    // The print caption stands where the buttons were while the picture is taken.
+    top->addStretch(1);
+    // The caption of the last print (it stands in the printed picture's title).
     printInfo_ = new QLabel(topBar_);
     printInfo_->setObjectName("PrintInfo");
     printInfo_->hide();
-    top->addWidget(printInfo_);
-    top->addStretch(1);
 
-    area_ = new GrafArea(this, this);
+    plotBox_ = new PlotBox(this, this);
+    area_ = new GrafArea(this, plotBox_);
+    // The captions over the value columns: which scale each column belongs to.
+    const auto caption = [this](const char* name, Qt::Alignment align) {
+        auto* l = new QLabel(plotBox_);
+        l->setObjectName(name);
+        l->setAlignment(align | Qt::AlignBottom);
+        return l;
+    };
+    capA_ = caption("VcapA", Qt::AlignRight);
+    capA_->setText("S21 dB");
+    capB_ = caption("VcapB", Qt::AlignRight);
+    capB_->setText("S11 dB");
+    capC_ = caption("VcapC", Qt::AlignLeft);
+    capC_->setText("Deg");
     for (int k = 0; k <= 10; ++k) {
         const auto make = [&](const char* name, std::array<QLabel*, 11>& arr, void (QrgGraf::*)(int)) {
-            auto* l = new QLabel(this);
+            auto* l = new QLabel(plotBox_);
             l->setObjectName(QString("%1_%2").arg(name).arg(k));
             l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             l->installEventFilter(this);
@@ -167,7 +201,7 @@ void QrgGraf::Build() {
         vC_[k]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
     for (int k = 0; k < 5; ++k) {
-        hB_[k] = new QLabel(this);
+        hB_[k] = new QLabel(plotBox_);
         hB_[k]->setObjectName(QString("HlabelB_%1").arg(k));
         hB_[k]->setAlignment(Qt::AlignCenter);
         hB_[k]->installEventFilter(this);
@@ -191,6 +225,7 @@ void QrgGraf::Build() {
     dataSel_ = BuildDataSelection(this, 4, traceRow);
 
     markerPanel_ = new MarkerPanel(s_, plot_.markers(), this);
+    markerPanel_->setMinimumRows(kMarkerRows);
     connect(markerPanel_, &MarkerPanel::DeleteClicked, this, [this](int k) {
         plot_.Unpaint(k);
         plot_.markers().Remove(k);
@@ -222,6 +257,28 @@ void QrgGraf::Build() {
     markerTimer_->setInterval(150);
     connect(markerTimer_, &QTimer::timeout, this, &QrgGraf::UpdateMarkerTable);
     ApplyColours();
+
+    // The buttons on top; below, the plot with its trace boxes and data
+    // selection above the marker table, which the splitter lets the user enlarge.
+    auto* upper = new QWidget(this);
+    auto* ul = new QVBoxLayout(upper);
+    ul->setContentsMargins(0, 0, 0, 0);
+    ul->setSpacing(0);
+    ul->addWidget(plotBox_, 1);
+    ul->addWidget(traceBar_);
+    ul->addWidget(dataSel_);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName("GrafSplit");
+    split->addWidget(upper);
+    split->addWidget(markerPanel_);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    split->setChildrenCollapsible(false);
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(topBar_);
+    main->addWidget(split, 1);
 }
 
 void QrgGraf::ApplyColours() {
@@ -235,10 +292,8 @@ void QrgGraf::ApplyColours() {
 }
 
 void QrgGraf::Resize() {
-    const int w = width(), h = height();
-    topBar_->setGeometry(0, 0, w, kTop);
-    const int below = kBottom + kTraceRow + kMarkerH + (dataSel_->isVisible() ? kDataSelH : 0);
-    const QRect area(2 * kLabelW + 4, kTop + 10, w - 3 * kLabelW - 12, h - kTop - 10 - below);
+    const int w = plotBox_->width(), h = plotBox_->height();
+    const QRect area(2 * kLabelW + 4, kCaption + 8, w - 3 * kLabelW - 12, h - kCaption - 8 - kBottom);
     // A window too small to draw (for instance minimised) keeps its layout.
     plot_.Layout(area.size());
     if (!plot_.layoutValid())
@@ -251,28 +306,13 @@ void QrgGraf::Resize() {
         vB_[k]->setGeometry(kLabelW + 2, y, kLabelW - 4, lh);
         vC_[k]->setGeometry(area.right() + 4, y, kLabelW - 4, lh);
     }
+    capA_->setGeometry(0, 0, kLabelW - 2, kCaption);
+    capB_->setGeometry(kLabelW, 0, kLabelW - 2, kCaption);
+    capC_->setGeometry(area.right() + 4, 0, kLabelW + 4, kCaption);
     for (int k = 0; k < 5; ++k) {
         const int x = area.left() + static_cast<int>(std::lround((2 * k + 1) * (area.width() - 1) / 10.0));
         hB_[k]->setGeometry(x - 45, area.bottom() + 3, 90, kBottom - 4);
     }
-    int y = area.bottom() + kBottom;
-    traceBar_->setGeometry(0, y, w, kTraceRow);
-    y += kTraceRow;
-    if (dataSel_->isVisible()) {
-        dataSel_->setGeometry(0, y, w, kDataSelH);
-        y += kDataSelH;
-    }
-    markerPanel_->setGeometry(0, y, w, kMarkerH);
-}
-
-void QrgGraf::resizeEvent(QResizeEvent*) {
-    Resize();
-    Refscreen();
-}
-
-void QrgGraf::showEvent(QShowEvent*) {
-    Resize();
-    Refscreen();
 }
 
 void QrgGraf::NewQrg(int32_t start, int32_t end) {
@@ -311,6 +351,7 @@ void QrgGraf::QrgReScale(int scale) {
     case kScaleRefl:
     case kScaleVswr:
         if ((scale == kScaleRefl) == !settings_.Vswr()) {
+            capB_->setText(scale == kScaleRefl ? "S11 dB" : "VSWR");
             const auto t = ValueLabels(sc[scale]);
             for (int k = 0; k <= 10; ++k)
                 vB_[k]->setText(t[k]);
@@ -530,21 +571,18 @@ void QrgGraf::SettingsChanged(bool frequencyLocked) {
     Refscreen();
 }
 
-QList<QWidget*> QrgGraf::PrintHidden() const {
-    QList<QWidget*> hide(tul_.begin(), tul_.end());
-    for (const char* name : {"GrafRef", "ShwSelDat", "QrgSaveImage", "QrgPrint"})
-        hide << findChild<QPushButton*>(name);
-    return hide;
+bool QrgGraf::PrintOn(QPrinter& printer, const QString& caption) {
+    printInfo_->setText(caption);
+    const QString title = windowTitle() + "    " + caption;
+    return PrintDrawn(printer, [&](QPainter& p, QSize size) { RenderQrgPicture(p, size, plot_, title); });
 }
 
-QImage QrgGraf::PrintPicture(const QString& caption) {
-    return CaptureClientArea(*this, printInfo_, PrintHidden(), caption);
+void QrgGraf::QrgPrint_Click() {
+    PrintWindow(*this, [this](QPrinter& printer) { return PrintOn(printer, CurrentPrintInfo()); });
 }
-
-void QrgGraf::QrgPrint_Click() { PrintWindow(*this, printInfo_, PrintHidden()); }
 
 QString QrgGraf::SaveImage(const QString& path) {
-    const QSize size = plot_.layoutValid() ? QSize(std::max(600, width()), std::max(400, height() - kMarkerH))
+    const QSize size = plot_.layoutValid() ? QSize(std::max(600, plotBox_->width()), std::max(400, plotBox_->height()))
                                            : QSize(1200, 800);
     return SaveQrgPicture(path, size, plot_, windowTitle());
 }

@@ -16,10 +16,12 @@
 class QCheckBox;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QPushButton;
 class MarkerPanel;
 class QTimer;
 class GrafArea;
+class PlotBox;
 
 class QrgGraf : public QWidget {
     Q_OBJECT
@@ -69,18 +71,19 @@ public:
     void SettingsChanged(bool frequencyLocked);
     /// True while the lock is red ("F Lock").
     bool frequencyLocked() const { return locked_; }
-    /// Print: the window's picture on the chosen printer (or a PDF file).
+    /// Print: the graph's picture on the chosen printer (or a PDF file).
     void QrgPrint_Click();
-    /// The window's picture as printed: `caption` in PrintInfo, the buttons hidden.
-    QImage PrintPicture(const QString& caption);
+    /// The graph's picture (as "Save image" draws it, `caption` in its
+    /// title) filling the printable area of one page of `printer`.
+    bool PrintOn(QPrinter& printer, const QString& caption);
+    /// Room for the buttons, a plot and eight rows of the marker table.
+    QSize sizeHint() const override;
 
 signals:
     /// A trace colour was chosen here: the other graph redraws too.
     void ColoursChanged();
 
 protected:
-    void resizeEvent(QResizeEvent* e) override;
-    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -90,14 +93,15 @@ private:
     void PlaceMarker(int16_t kind);
     void MarkersChanged();
     void ApplyColours();
-    QList<QWidget*> PrintHidden() const;
 
     const MeasureState& s_;
     GraphSettings& settings_;
     QrgPlot plot_;
     std::function<void()> getQrgLimits_;
 
+    PlotBox* plotBox_ = nullptr;  // the plot area and its labels
     GrafArea* area_ = nullptr;
+    QLabel *capA_ = nullptr, *capB_ = nullptr, *capC_ = nullptr;
     std::array<QLabel*, 11> vA_{}, vB_{}, vC_{};
     std::array<QLabel*, 5> hB_{};
     std::array<QLabel*, 4> verId_{};

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -88,8 +89,15 @@ SmithGraf::~SmithGraf() = default;
 void SmithGraf::Build() {
     auto* top = new QHBoxLayout(this);
     top->setContentsMargins(2, 2, 2, 2);
-    auto* left = new QVBoxLayout;
-    top->addLayout(left, 1);
+    // The chart with its rows above the marker table, which the splitter
+    // lets the user enlarge.
+    auto* split = Named(new QSplitter(Qt::Vertical, this), "SmithSplit");
+    split->setChildrenCollapsible(false);
+    top->addWidget(split, 1);
+    auto* chart = new QWidget(split);
+    auto* left = new QVBoxLayout(chart);
+    left->setContentsMargins(0, 0, 0, 0);
+    split->addWidget(chart);
     // The side column scrolls when the window is too low for it.
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(BuildSide());
@@ -165,7 +173,7 @@ void SmithGraf::Build() {
     }
     left->addLayout(legend);
     markerPanel_ = Named(new MarkerPanel(s_, plot_.markers(), this), "SmithMarkerPanel");
-    markerPanel_->setMaximumHeight(120);
+    markerPanel_->setMinimumRows(3);
     connect(markerPanel_, &MarkerPanel::ReferenceClicked, this, [this](int k) {
         plot_.markers().setReference(plot_.markers().reference() == k ? -1 : k);
         Refscreen();
@@ -176,7 +184,9 @@ void SmithGraf::Build() {
         Refscreen();
         emit MarkersChanged();
     });
-    left->addWidget(markerPanel_);
+    split->addWidget(markerPanel_);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
     markerTimer_ = new QTimer(this);
     markerTimer_->setSingleShot(true);
     markerTimer_->setInterval(150);
@@ -509,21 +519,12 @@ QString SmithGraf::SaveImage(const QString& path) {
     return SaveSmithPicture(path, QSize(900, 900), plot_, windowTitle());
 }
 
-QList<QWidget*> SmithGraf::PrintHidden() const {
-    // The tool and file buttons stay off the printed page; the caption takes
-    // their place.
-    QList<QWidget*> hide;
-    for (QPushButton* b : findChildren<QPushButton*>())
-        if (b->objectName().startsWith("TulBut_"))
-            hide << b;
-    for (const char* name : {"GrafRef", "SmiIndi", "ShwSelDat", "SmiPrint", "SmiSaveImage"})
-        if (auto* b = findChild<QPushButton*>(name))
-            hide << b;
-    return hide;
+bool SmithGraf::PrintOn(QPrinter& printer, const QString& caption) {
+    printInfo_->setText(caption);
+    const QString title = windowTitle() + "    " + caption;
+    return PrintDrawn(printer, [&](QPainter& p, QSize size) { RenderSmithPicture(p, size, plot_, title); });
 }
 
-QImage SmithGraf::PrintPicture(const QString& caption) {
-    return CaptureClientArea(*this, printInfo_, PrintHidden(), caption);
+void SmithGraf::SmiPrint_Click() {
+    PrintWindow(*this, [this](QPrinter& printer) { return PrintOn(printer, CurrentPrintInfo()); });
 }
-
-void SmithGraf::SmiPrint_Click() { PrintWindow(*this, printInfo_, PrintHidden()); }

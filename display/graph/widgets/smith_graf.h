@@ -20,6 +20,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPrinter;
 class QPushButton;
 class QRadioButton;
 class MarkerPanel;
@@ -60,9 +61,9 @@ public:
     void SmithArea_MouseMove(QPoint pos);
     /// "Save image": PNG or SVG by the file's suffix; empty or the error.
     QString SaveImage(const QString& path);
-    /// The window as the print button puts it on paper: the caption shown,
-    /// the buttons hidden (all put back afterwards).
-    QImage PrintPicture(const QString& caption);
+    /// The chart's picture (as "Save image" draws it, `caption` in its
+    /// title) filling the printable area of one page of `printer`.
+    bool PrintOn(QPrinter& printer, const QString& caption);
     /// Rewrites the marker readings.
     void UpdateMarkerTable();
 
@@ -76,7 +77,6 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    QList<QWidget*> PrintHidden() const;
     void Build();
     QWidget* BuildSide();
     QWidget* BuildLines();

@@ -2,6 +2,7 @@
 // shown slots, and Touchstone files loaded into the file slots 9..12, first
 // without the window, then through the window's controls.
 #include "display/graph/dsp_set.h"
+#include "display/graph/field_check.h"
 #include "display/graph/widgets/dsp_set_window.h"
 #include "display/measure/point_list.h"
 
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +200,50 @@ TEST(DspSetWindow, ControlsDriveTheSettings) {
     src->click();
     const QImage red = src->grab().toImage();
     EXPECT_EQ(QColor(red.pixel(red.width() / 2, 3)), QColor(255, 0, 0));
+}
+
+TEST(DspSetWindow, InvalidStepListsAreRefusedAtOnce) {
+    // What a step list may hold: the leading digits 1..9 of one decade, ascending.
+    EXPECT_EQ(StepListProblem(" 1, 2 ,5"), QString());
+    for (const char* bad : {"", "2.5", "5,2", "1,1", "1,10", "1,,2", "0,1"})
+        EXPECT_FALSE(StepListProblem(bad).isEmpty()) << bad;
+    // The same helpers serve other windows' fields.
+    EXPECT_EQ(WholeNumberProblem(" 8080 ", 1, 65535, "The TCP port"), QString());
+    EXPECT_EQ(WholeNumberProblem("99999999", 1, 65535, "The TCP port"),
+              "\"99999999\" is out of range. The TCP port takes a whole number from 1 to 65535.");
+    EXPECT_TRUE(WholeNumberProblem("12abc", 1, 65535, "The TCP port").contains("not a whole number"));
+    EXPECT_EQ(NumberProblem("148.3419", 1, 1000, "The clock"), QString());
+    EXPECT_FALSE(NumberProblem("abc", 1, 1000, "The clock").isEmpty());
+    EXPECT_FALSE(NumberProblem("inf", 1, 1000, "The clock").isEmpty());
+
+    Rig r;
+    DspSet w(*r.s, r.settings);
+    w.setModalMessages(false);
+    w.setHooks(r.Hooks());
+    w.show();
+    auto* db = w.findChild<QLineEdit*>("DbDiv");
+    r.calls.clear();
+    // Typed and left: red at once, the reason and what is allowed as tool
+    // tip, the last valid list kept (and so never saved), nothing refreshed.
+    db->setFocus();
+    db->selectAll();
+    QTest::keyClicks(db, "abc,-3,0,99999");
+    EXPECT_FALSE(db->styleSheet().isEmpty()) << "red while typed";
+    QTest::keyClick(db, Qt::Key_Return);
+    EXPECT_EQ(r.settings.DbDiv, "1,2,3,4,5,6,7,8,9");
+    EXPECT_TRUE(r.calls.empty());
+    EXPECT_TRUE(db->styleSheet().contains("background"));
+    EXPECT_TRUE(db->toolTip().contains("\"abc\" is not a whole number")) << db->toolTip().toStdString();
+    EXPECT_TRUE(db->toolTip().contains("1 to 9"));
+    EXPECT_FALSE(w.model().PhaseStep_Change("3,1").isEmpty());
+    EXPECT_EQ(r.settings.PhaseStep, "1,3,6,9");
+    // A valid list is taken and the field is plain again.
+    db->selectAll();
+    QTest::keyClicks(db, "1,2,5");
+    QTest::keyClick(db, Qt::Key_Return);
+    EXPECT_EQ(r.settings.DbDiv, "1,2,5");
+    EXPECT_EQ(r.calls, std::vector<QString>{"ticks"});
+    EXPECT_TRUE(db->styleSheet().isEmpty());
 }
 
 } // namespace

@@ -142,6 +142,14 @@ TEST(MarkerReadings, TableRowsWithReferenceDifferences) {
     EXPECT_EQ(m.PlaceAt(kMarkPhaseS21, SweepQrg(1), 1, false), -1) << "eleven at most";
     m.Remove(0);
     EXPECT_EQ(m.reference(), -1) << "the reference went with its marker";
+    // A zero reading (no signal through) shows the floor, never "-inf".
+    Put(*s, SweepQrg(60), 1, {0, 0});
+    m.Move(1, SweepQrg(60));
+    const auto zero = MarkerRows(*s, m);
+    ASSERT_EQ(zero[0].marker, 1);
+    EXPECT_EQ(zero[0].cells[3], "< -200");
+    EXPECT_EQ(DbText(201), "> 200");
+    EXPECT_EQ(DbText(std::nan("")), "-");
     EXPECT_EQ(SiText(4.7e-12, "F"), "4.7 pF");
     EXPECT_EQ(SiText(1.25e-6, "H"), "1.25 µH");
 }

@@ -1,9 +1,10 @@
 // Printing the graph windows: the orientation and fit-to-page rule, the
-// caption, and the frequency graph printed into a PDF file whose page is
-// then read back (pdfinfo, and a raster of the page by pdftoppm).
+// caption, and the graphs printed into PDF files whose pages are then read
+// back (pdfinfo, and a raster of the page by pdftoppm).
 #include "display/graph/print_fit.h"
 #include "display/graph/widgets/print_window.h"
 #include "display/graph/widgets/qrg_graf.h"
+#include "display/graph/widgets/smith_graf.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -43,32 +45,10 @@ TEST(PrintFit, OrientationAndFitToPage) {
               "2026-12-08 16:05:09  Marvik    Tavrel 1.3.7");
 }
 
-TEST(PrintWindow, FrequencyGraphPrintsIntoAPdfPage) {
-    auto s = std::make_unique<MeasureState>();
-    GraphSettings settings;
-    MarkerTable markers;
-    QrgGraf g(*s, settings, markers);
-    g.resize(1000, 500);
-    g.show();
-    QApplication::processEvents();
-
-    // The picture: buttons hidden and the caption shown only while it is taken.
-    auto* print = g.findChild<QPushButton*>("QrgPrint");
-    auto* info = g.findChild<QLabel*>("PrintInfo");
-    ASSERT_NE(print, nullptr);
-    ASSERT_NE(info, nullptr);
-    QImage plain(g.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    plain.setDevicePixelRatio(2);
-    plain.fill(Qt::white);
-    g.render(&plain);
-    const QImage picture = g.PrintPicture("2026-12-08 16:05:09    Tavrel 1.3.0");
-    EXPECT_EQ(picture.size(), QSize(2000, 1000));
-    EXPECT_NE(picture, plain) << "the caption stands where the buttons were";
-    EXPECT_TRUE(print->isVisible());
-    EXPECT_FALSE(info->isVisible());
-    EXPECT_TRUE(g.findChild<QPushButton*>("TulBut_3")->isVisible());
-
-    // On A4 without margins the wide picture turns the page and fills its width.
+/// Prints with `print` on an A4 page without margins in `orientation` into a
+/// PDF file, checks that it has one page of that shape, and answers the
+/// page as pdftoppm rasters it (36 dots per inch).
+QImage PrintedPage(QPageLayout::Orientation orientation, const std::function<bool(QPrinter&)>& print) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("graph.pdf");
     {
@@ -77,31 +57,72 @@ TEST(PrintWindow, FrequencyGraphPrintsIntoAPdfPage) {
         printer.setOutputFileName(pdf);
         printer.setPageSize(QPageSize(QPageSize::A4));
         printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        ASSERT_TRUE(PrintFitted(printer, picture));
+        printer.setPageOrientation(orientation);
+        EXPECT_TRUE(print(printer));
     }
-    QProcess info1;
-    info1.start("pdfinfo", {pdf});
-    ASSERT_TRUE(info1.waitForFinished());
-    const QString text = QString::fromUtf8(info1.readAllStandardOutput());
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    EXPECT_TRUE(info.waitForFinished());
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
     EXPECT_TRUE(text.contains("Pages:           1")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Page size:       842 x 595 pts (A4)")) << text.toStdString();
-
+    const bool landscape = orientation == QPageLayout::Landscape;
+    EXPECT_TRUE(text.contains(landscape ? "842 x 595 pts" : "595 x 842 pts")) << text.toStdString();
     QProcess raster;
     raster.start("pdftoppm", {"-r", "36", "-png", "-singlefile", pdf, dir.filePath("page")});
-    ASSERT_TRUE(raster.waitForFinished());
-    const QImage page(dir.filePath("page.png"));
+    EXPECT_TRUE(raster.waitForFinished());
+    return QImage(dir.filePath("page.png"));
+}
+
+/// The bounding box of the dark pixels of a page (lines, frames, text).
+QRect Inked(const QImage& page) {
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+/// Pixels of the red of the frequency lock button.
+int LockRed(const QImage& page) {
+    int n = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb c = page.pixel(x, y);
+            n += qRed(c) > 200 && qGreen(c) < 90 && qBlue(c) < 90;
+        }
+    return n;
+}
+
+TEST(PrintWindow, GraphsFillThePageInItsOrientationWithoutButtons) {
+    auto s = std::make_unique<MeasureState>();
+    GraphSettings settings;
+    MarkerTable markers;
+    QrgGraf g(*s, settings, markers);
+    g.show();
+    QApplication::processEvents();
+    ASSERT_EQ(g.findChild<QPushButton*>("QrgLock")->text(), "F Lock");
+    for (auto o : {QPageLayout::Landscape, QPageLayout::Portrait}) {
+        const QImage page = PrintedPage(o, [&](QPrinter& p) { return g.PrintOn(p, "2026-12-08 16:05:09    Tavrel 1.3.0"); });
+        ASSERT_FALSE(page.isNull());
+        // The plot's frame and labels reach from near the top to near the
+        // bottom and across the page, whatever its orientation.
+        const QRect ink = Inked(page);
+        EXPECT_LT(ink.top(), page.height() / 20) << o;
+        EXPECT_GT(ink.bottom(), page.height() * 9 / 10) << o;
+        EXPECT_LT(ink.left(), page.width() / 10) << o;
+        EXPECT_GT(ink.right(), page.width() * 9 / 10) << o;
+        EXPECT_EQ(LockRed(page), 0) << "no red F Lock button on paper";
+    }
+    EXPECT_EQ(g.findChild<QLabel*>("PrintInfo")->text(), "2026-12-08 16:05:09    Tavrel 1.3.0");
+
+    // The Smith chart on an upright page: the unit circle as wide as the page.
+    SmithGraf c(*s, settings, markers);
+    const QImage page = PrintedPage(QPageLayout::Portrait, [&](QPrinter& p) { return c.PrintOn(p, "caption"); });
     ASSERT_FALSE(page.isNull());
-    ASSERT_GT(page.width(), page.height()) << "landscape";
-    // The window's grey background reaches both side edges of the page and
-    // half the width down (the picture is twice as wide as high); below it
-    // the page is white.
-    const auto grey = [&](int x, int y) { return qGray(page.pixel(x, y)) < 250; };
-    const int half = page.width() / 2;
-    EXPECT_TRUE(grey(0, 2));
-    EXPECT_TRUE(grey(page.width() - 1, 2));
-    EXPECT_TRUE(grey(0, half - 3));
-    EXPECT_FALSE(grey(0, half + 3));
-    EXPECT_FALSE(grey(page.width() - 1, page.height() - 1));
+    const QRect ink = Inked(page);
+    EXPECT_GT(ink.width(), page.width() * 9 / 10);
+    EXPECT_EQ(LockRed(page), 0);
 }
 
 } // namespace

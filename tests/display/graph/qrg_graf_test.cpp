@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QHeaderView>
+#include <QSplitter>
 #include <QTest>
 
 using namespace graphtest;
@@ -31,7 +33,7 @@ TEST_F(GrafFixture, ControlsLabelsAndTheFrequencyLock) {
     EXPECT_EQ(w->windowTitle(), "Frequency Graf");
     for (int k = 0; k <= 10; ++k) {
         EXPECT_EQ(Text(QString("VlabelA_%1").arg(k)), QString::number(-100 + 20 * k));
-        EXPECT_EQ(Text(QString("VlabelC_%1").arg(k)), QString::number(-150 + 30 * k));
+        EXPECT_EQ(Text(QString("VlabelC_%1").arg(k)), QString::number(-180 + 36 * k));
     }
     for (int i = 0; i < 7; ++i)
         Get<QPushButton>(QString("TulBut_%1").arg(i));
@@ -65,7 +67,7 @@ TEST_F(GrafFixture, ControlsLabelsAndTheFrequencyLock) {
     QTest::mouseClick(Get("VlabelC_4"), Qt::LeftButton);
     EXPECT_EQ(w->selectedScale(), kScalePhase);
     QTest::mouseClick(Get<QPushButton>("TulBut_0"), Qt::LeftButton);
-    EXPECT_EQ(Text("VlabelC_0"), "-120");
+    EXPECT_EQ(Text("VlabelC_0"), "-144");
 
     w->Messurechange(2);
     EXPECT_TRUE(Get("VerId_2")->styleSheet().contains("#00ff00"));
@@ -77,6 +79,7 @@ TEST_F(GrafFixture, VswrUnitLabelsAndTraces) {
     Make();
     for (int k = 0; k <= 10; ++k)
         EXPECT_EQ(Text(QString("VlabelB_%1").arg(k)), QString::number(k + 1));
+    EXPECT_EQ(Text("VcapB"), "VSWR");
     // |S11| = 3/7 is VSWR 2.5: the trace lies half way between lines 1 and 2.
     s->Smessure = 0;
     w->NewQrg(10000000, 510000000);
@@ -88,6 +91,38 @@ TEST_F(GrafFixture, VswrUnitLabelsAndTraces) {
     const int x = w->plot().scales()[kScaleQrg].GetPoint(SweepQrg(33) + 1000000);
     EXPECT_EQ(img.pixel(x, y) | 0xFF000000u, settings.rows[0].colour[kTraceS11] | 0xFF000000u);
     EXPECT_TRUE(Text("VnaRpt").startsWith("Speed=0  Wait=0  Div=5MHz"));
+}
+
+TEST_F(GrafFixture, DefaultSizeShowsEveryButtonCaptionAndEightMarkerRows) {
+    w = std::make_unique<QrgGraf>(*s, settings, markers);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    EXPECT_GE(w->width(), w->minimumSizeHint().width());
+    // Every button lies inside the window, as wide as its caption.
+    const QRect inside = w->rect();
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (!b->isVisible() || b->objectName().startsWith("Col") || b->objectName().startsWith("AngCol"))
+            continue;
+        const QRect at(b->mapTo(w.get(), QPoint(0, 0)), b->size());
+        EXPECT_TRUE(inside.contains(at)) << b->objectName().toStdString();
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->objectName().toStdString();
+    }
+    // The captions and labels of all three value columns are on screen.
+    EXPECT_EQ(Text("VcapA"), "S21 dB");
+    EXPECT_EQ(Text("VcapB"), "S11 dB");
+    EXPECT_EQ(Text("VcapC"), "Deg");
+    for (const char* name : {"VcapA", "VcapB", "VcapC", "VlabelA_0", "VlabelB_10", "VlabelC_5"}) {
+        QWidget* l = Get(name);
+        EXPECT_TRUE(l->isVisible() && inside.contains(QRect(l->mapTo(w.get(), QPoint(0, 0)), l->size()))) << name;
+    }
+    // Eight rows of the marker table fit under its header; the splitter
+    // gives it more room when dragged.
+    auto* table = Get<QTableWidget>("MarkerTable");
+    EXPECT_GE(table->viewport()->height(), 8 * table->verticalHeader()->defaultSectionSize());
+    auto* split = Get<QSplitter>("GrafSplit");
+    const int before = table->height();
+    split->setSizes({split->sizes()[0] - 100, split->sizes()[1] + 100});
+    EXPECT_GE(table->height(), before + 90);
 }
 
 TEST_F(GrafFixture, RightClickPlacesMarkersAndTheTableShowsThem) {
@@ -167,9 +202,7 @@ TEST_F(GrafFixture, TooSmallWindowDrawsNothingAndHiddenTracesGoAway) {
     EXPECT_EQ(w->plot().image().pixel(x, w->plot().scales()[kScaleTrans].GetPoint(20 * std::log10(0.15))) | 0xFF000000u,
               qRgb(0, 160, 160) | 0xFF000000u) << "redrawn in the new colour";
 
-    w->setMinimumSize(0, 0);  // as small as a minimised window
-    w->resize(40, 40);
-    QApplication::processEvents();
+    Get("GrafPanel")->resize(40, 40);  // as small as in a minimised window
     EXPECT_FALSE(w->plot().layoutValid());
     const QImage kept = w->plot().image().copy();
     w->makelive(Put(*s, SweepQrg(50), 1, {0.9, 0}));

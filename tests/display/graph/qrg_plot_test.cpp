@@ -54,13 +54,16 @@ TEST_F(PlotFixture, FirstPointDrawsNothingAndSegmentsRestoreWhenDrawnTwice) {
     plot.makelive(q);
     EXPECT_NE(plot.image(), grid) << "the second point draws the segment";
 
-    // Any segment, any width, with its dot: drawn twice, the image is restored.
+    // Any segment, any width, with its dot: drawn and taken away again, the
+    // image is restored.
     BackingStore& st = plot.store();
     const QImage before = st.image().copy();
+    SegmentRecord rec;
     for (int w : {1, 2, 3}) {
-        st.XorSegment(QPoint(3, 290), QPoint(480, 10), qRgb(10, 200, 30), w, true);
+        st.Replace(0, rec, QPoint(3, 290), QPoint(480, 10), qRgb(10, 200, 30), w, true);
         EXPECT_NE(st.image(), before);
-        st.XorSegment(QPoint(3, 290), QPoint(480, 10), qRgb(10, 200, 30), w, true);
+        if (const StorePainter p = st.LayerPainter(0))
+            st.Remove(*p, rec);
         EXPECT_EQ(st.image(), before) << "width " << w;
     }
     // A marker painted twice, too.

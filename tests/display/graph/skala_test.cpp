@@ -149,10 +149,12 @@ TEST(Skala, NextLargerAndSmallerSteps) {
     }
     EXPECT_EQ(s.NextSmallerStep(70), 20);  // above every entry: the second-to-last
     EXPECT_EQ(s.NextSmallerStep(3), 2);
-    // Leading parts with no entry (the range change can give 13, 15, 25).
-    EXPECT_FALSE(s.NextLargerStep(13));
-    EXPECT_FALSE(s.NextSmallerStep(150));
-    EXPECT_FALSE(s.NextLargerStep(25));
+    // Leading parts above every entry (the range change can give 13, 15,
+    // 25, 36): the nearest step of the sequence above or below.
+    EXPECT_EQ(s.NextLargerStep(13), 20);
+    EXPECT_EQ(s.NextSmallerStep(13), 10);
+    EXPECT_EQ(s.NextSmallerStep(150), 100);
+    EXPECT_EQ(s.NextLargerStep(25), 50);
     // Steps that would not fit 32 bits.
     EXPECT_FALSE(s.NextLargerStep(2000000000));
     EXPECT_EQ(s.NextLargerStep(1000000000), 2000000000);
@@ -224,15 +226,26 @@ TEST(Skala, DivisionStepsKeepTheNail) {
     EXPECT_EQ(one->min(), 0);
     EXPECT_EQ(one->max(), 10);
 
-    // A division with no entry stays as it is.
+    // A division with no entry goes to the nearest step, the nail kept: the
+    // phase scale's -180 .. 180 (Div 36) zooms to 30 and 60 degrees.
     auto odd = MakeScale(-1000, 1000, -30, 100);
     ASSERT_EQ(odd->Div(), 13);
     odd->IncDiv();
-    EXPECT_EQ(odd->Div(), 13);
-    EXPECT_EQ(odd->max(), 100);
-    odd->DecDiv();
-    EXPECT_EQ(odd->Div(), 13);
+    EXPECT_EQ(odd->Div(), 20);
     EXPECT_EQ(odd->min(), -30);
+    EXPECT_EQ(odd->max(), 170);
+    auto phase = MakeScale(-360, 360, -180, 180, "1,3,6,9");
+    phase->setNail(5);
+    ASSERT_EQ(phase->Div(), 36);
+    phase->DecDiv();
+    EXPECT_EQ(phase->Div(), 30);
+    EXPECT_EQ(phase->min(), -150);
+    EXPECT_EQ(phase->max(), 150);
+    auto wide = MakeScale(-360, 360, -180, 180, "1,3,6,9");
+    wide->setNail(5);
+    wide->IncDiv();
+    EXPECT_EQ(wide->Div(), 60);
+    EXPECT_EQ(wide->min(), -300);
 
     s->setNail(11);
     EXPECT_EQ(s->Nail(), 10);
