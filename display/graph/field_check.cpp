@@ -10,30 +10,6 @@ QString Quoted(const QString& text) { return QString("\"%1\"").arg(text.trimmed(
 
 } // namespace
 
-QString FieldStyle(bool valid) { return valid ? QString() : QString("background-color: #ffb0b0;"); }
-
-QString WholeNumberProblem(const QString& text, int64_t lo, int64_t hi, const QString& what) {
-    const QString allowed = QString("%1 takes a whole number from %2 to %3.").arg(what).arg(lo).arg(hi);
-    bool ok = false;
-    const qlonglong v = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        return QString("%1 is not a whole number. %2").arg(Quoted(text), allowed);
-    if (v < lo || v > hi)
-        return QString("%1 is out of range. %2").arg(Quoted(text), allowed);
-    return {};
-}
-
-QString NumberProblem(const QString& text, double lo, double hi, const QString& what) {
-    const QString allowed = QString("%1 takes a number from %2 to %3.").arg(what).arg(lo).arg(hi);
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return QString("%1 is not a number. %2").arg(Quoted(text), allowed);
-    if (v < lo || v > hi)
-        return QString("%1 is out of range. %2").arg(Quoted(text), allowed);
-    return {};
-}
-
 QString StepListProblem(const QString& text) {
     const QString allowed = "Allowed: whole numbers from 1 to 9, ascending, separated by commas, e.g. 1,2,5.";
     if (text.trimmed().isEmpty())

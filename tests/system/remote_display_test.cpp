@@ -89,7 +89,9 @@ struct RemoteRig : BatchRig {
     }
     /// Waits for the batch to end; its exit status.
     int Finish() {
-        EXPECT_TRUE(display.waitForFinished(timeoutMs)) << "tavrel13 --batch did not end";
+        // A quick batch may have ended while the test waited on its output.
+        if (display.state() != QProcess::NotRunning)
+            EXPECT_TRUE(display.waitForFinished(timeoutMs)) << "tavrel13 --batch did not end";
         Errors();
         return display.exitStatus() == QProcess::NormalExit ? display.exitCode() : -1;
     }

@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include "display/config/field_mark.h"
+
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -22,11 +24,9 @@ QString Named(const char* name, int index) { return QString("%1_%2").arg(name).a
 const char* const kStepsTip = "Steps of the scale's division within one decade: whole numbers 1 to 9, "
                               "ascending, separated by commas, e.g. 1,2,5";
 
-// A field shows why its text is refused (red, the reason as its tool tip).
-void Mark(QLineEdit* e, const QString& problem) {
-    e->setStyleSheet(FieldStyle(problem.isEmpty()));
-    e->setToolTip(problem.isEmpty() ? QString(kStepsTip) : problem);
-}
+// A field shows why its text is refused (red, the reason as its tool tip);
+// a valid text brings its own tool tip back.
+void Mark(QLineEdit* e, const QString& problem) { MarkField(e, problem); }
 
 QLineEdit* Field(QWidget* parent, const QString& name, int width) {
     auto* e = new QLineEdit(parent);

@@ -207,14 +207,6 @@ TEST(DspSetWindow, InvalidStepListsAreRefusedAtOnce) {
     EXPECT_EQ(StepListProblem(" 1, 2 ,5"), QString());
     for (const char* bad : {"", "2.5", "5,2", "1,1", "1,10", "1,,2", "0,1"})
         EXPECT_FALSE(StepListProblem(bad).isEmpty()) << bad;
-    // The same helpers serve other windows' fields.
-    EXPECT_EQ(WholeNumberProblem(" 8080 ", 1, 65535, "The TCP port"), QString());
-    EXPECT_EQ(WholeNumberProblem("99999999", 1, 65535, "The TCP port"),
-              "\"99999999\" is out of range. The TCP port takes a whole number from 1 to 65535.");
-    EXPECT_TRUE(WholeNumberProblem("12abc", 1, 65535, "The TCP port").contains("not a whole number"));
-    EXPECT_EQ(NumberProblem("148.3419", 1, 1000, "The clock"), QString());
-    EXPECT_FALSE(NumberProblem("abc", 1, 1000, "The clock").isEmpty());
-    EXPECT_FALSE(NumberProblem("inf", 1, 1000, "The clock").isEmpty());
 
     Rig r;
     DspSet w(*r.s, r.settings);
