@@ -22,8 +22,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -161,6 +163,8 @@ TEST(OldValuesSystem, AfterARangeChangeNoOldValueIsDrawnReadOrSaved) {
     EXPECT_EQ(Count(graf->plot().image(), c21), 0) << "old S21 drawn on the new axis";
     EXPECT_EQ(Count(smith->plot().image(), c21), 0) << "old S21 on the Smith chart";
     EXPECT_FALSE(graf->plot().markerPos(m21)) << "the S21 marker shows an old value";
+    for (QLabel* row : smith->findChildren<QLabel*>(QRegularExpression("^InfoLintxt_")))
+        EXPECT_FALSE(row->isVisible() && row->text().startsWith("S21")) << "S21 in the legend";
     EXPECT_FALSE(ReadAt(s, s.Livestable, kF0, kS21).found);
 
     ASSERT_TRUE(WaitUntil([&] { return CompleteCurrent(s, kS12); }, 60000)) << "no S12 sweep";
