@@ -31,14 +31,11 @@ bool LiveCurrent(const MeasureState& s, int p, int k) {
 void LiveMeasured(MeasureState& s, int16_t p, int k) {
     if (!ValidPoint(p) || !ValidParameter(k))
         return;
-    uint32_t& gen = s.QrgPoints[static_cast<size_t>(p)].SGen[static_cast<size_t>(k)];
-    if (s.ScanCalState != 0) {
-        gen = 0;
-        return;
-    }
-    if (s.PassGeneration == s.Generation && k == s.PassParameter)
+    s.QrgPoints[static_cast<size_t>(p)].SGen[static_cast<size_t>(k)] = s.Generation;
+    if (s.ScanCalState != 0)
+        s.PassGeneration = 0;  // readings of the standards: drawn, never a sweep to save
+    else if (s.PassGeneration == s.Generation && k == s.PassParameter)
         ++s.PassCount;  // each point of a sweep is corrected once per pass
-    gen = s.Generation;
 }
 
 void SetSweepGrid(MeasureState& s, int32_t start, int32_t end, int16_t steps) {

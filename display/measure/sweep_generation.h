@@ -22,8 +22,9 @@ void MarkValuesOld(MeasureState& s);
 bool LiveCurrent(const MeasureState& s, int p, int k);
 
 /// The data path stored S-parameter k of live point p: the value is current
-/// (and counts for the sweep under way). Values stored while a scan
-/// calibration runs are readings of standards, never current.
+/// and counts for the sweep under way. While a scan calibration runs the
+/// values are readings of the standards: shown, but the sweep under way is
+/// no complete one (and the calibration's end makes them old).
 void LiveMeasured(MeasureState& s, int16_t p, int k);
 
 /// The sweep of table 0 the server was given; a sweep other than the one in

@@ -32,7 +32,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -97,21 +96,14 @@ struct Program {
     }
 };
 
+/// The file's lines, each ended by CR LF (a line without one is a line of its own).
 std::vector<std::string> Lines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
+    QFile f(QString::fromStdString(path));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path;
     std::vector<std::string> lines;
-    std::string text = all.str();
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find("\r\n", at);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(at));  // no CR LF: shows up as a wrong line
-            break;
-        }
-        lines.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.isEmpty())
+            lines.push_back(line.endsWith('\r') ? line.chopped(1).toStdString() : line.toStdString() + "<no CR>");
     return lines;
 }
 
