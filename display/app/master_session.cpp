@@ -6,6 +6,7 @@
 #include "display/graph/skala.h"
 #include "display/measure/formatting.h"
 #include "display/measure/point_list.h"
+#include "display/measure/sweep_generation.h"
 #include "link/link_key.h"
 #include "link/link_tls.h"
 #include "link/messages.h"
@@ -172,6 +173,7 @@ QString MasterSession::LoadCalibration(const QString& fileName) {
         return Q(st.message);
     s_.Calibrationpoints = cal_.Maxinuse;
     s_.CalMastData = true;
+    MarkValuesOld(s_);  // corrected with the calibration before
     return {};
 }
 
@@ -346,6 +348,8 @@ void MasterSession::arrivalproc(const QByteArray& piece) { link_.client().Receiv
 void MasterSession::vnaSetUpScan(int16_t ta, int16_t numtest, int32_t SF, int32_t EF,
                                  int16_t ADCS, int16_t VnaT, int16_t ADCBi, int16_t B0,
                                  int16_t B1, int16_t B2, int16_t B3, int16_t B4) {
+    if (ta == 0)
+        SetSweepGrid(s_, SF, EF, numtest);
     link_.client().SetUpScan(ta, numtest, SF, EF, ADCS, VnaT, ADCBi, B0, B1, B2, B3, B4);
 }
 void MasterSession::vnaSetUpEntry(int16_t ta, int16_t Idx, int32_t F, int16_t ADCS,

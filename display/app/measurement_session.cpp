@@ -5,6 +5,7 @@
 #include "display/graph/skala.h"
 #include "display/measure/formatting.h"
 #include "display/measure/point_list.h"
+#include "display/measure/sweep_generation.h"
 #include "link/vna.h"
 
 MeasurementSession::MeasurementSession(MeasureState& s, CalibTable& cal, vna& client,
@@ -36,6 +37,7 @@ void MeasurementSession::LinkConnected() {
 
 void MeasurementSession::SendScan() {
     everSent_ = true;
+    SetSweepGrid(s_, freq_.min(), freq_.max(), s_.VnaScanSize);
     client_.SetUpScan(0, s_.VnaScanSize, freq_.min(), freq_.max(), s_.SpeedSelected,
                       s_.FilterTime, 24, s_.ControlBytes[0], s_.ControlBytes[1],
                       s_.ControlBytes[2], s_.ControlBytes[3], s_.ControlBytes[4]);
@@ -89,6 +91,18 @@ void MeasurementSession::vna_DataReady(qint16 ta, qint16 Idx, qint32 rf, qint16 
         else
             take = false;  // a row of the server's start-up table
     }
+    if (const bool calibrating = s_.CalibrationOn || s_.ScanCalState != 0;
+        calibrating != calibrating_) {
+        // A calibration (or scan calibration) began or ended: the live values
+        // were corrected with what is no longer the calibration.
+        calibrating_ = calibrating;
+        MarkValuesOld(s_);
+    }
+    if (take && rec.table == 0 && !s_.CalibrationOn) {
+        take = OfTheSweepInForce(rec);
+        if (take && rec.idx == 0 && rec.Phase == 0)
+            SweepBegins(s_);
+    }
     emit events_.RecordArriving(rec);
     if (take)
         DataRecordIn(s_, cal_, *this, rec);
@@ -96,6 +110,15 @@ void MeasurementSession::vna_DataReady(qint16 ta, qint16 Idx, qint32 rf, qint16 
     if (Idx == 0)
         views_.ShowLowQrg(rf);
     emit events_.RecordIn(rec);
+}
+
+bool MeasurementSession::OfTheSweepInForce(const VnaDataRec& rec) const {
+    // Rows still on their way from a sweep that was replaced (another range
+    // or point count, another switch word), or measured before the scan was
+    // stopped for the user to reconnect the analyser, would be filed as
+    // points of the sweep in force.
+    return !configDoneRed_ && OnSweepGrid(s_, rec.idx, rec.Qrg) &&
+           (rec.B[0] & 0xFF) == (s_.ControlBytes[0] & 0xFF);
 }
 
 bool MeasurementSession::UsersSweepBegins(const VnaDataRec& rec) const {
@@ -112,10 +135,14 @@ bool MeasurementSession::UsersSweepBegins(const VnaDataRec& rec) const {
 void MeasurementSession::vna_EndScan() {
     if (s_.CalibrationOn && TakeData_) {
         views_.CalibrationEndScan();
-    } else if (sweep_.NewRange()) {
-        RemoveMarked(s_);
-        views_.Refscreen();
-        sweep_.clearNewRange();
+    } else {
+        if (!s_.CalibrationOn)
+            SweepEnds(s_);
+        if (sweep_.NewRange()) {
+            RemoveMarked(s_);
+            views_.Refscreen();
+            sweep_.clearNewRange();
+        }
     }
     emit events_.ScanEnded();
 }

@@ -96,6 +96,10 @@ private:
     void SendScan();
     /// The scan in force goes out on the server's first row.
     void ScanPending();
+    /// A record of table 0 belongs to the sweep the server was last given:
+    /// its frequency lies where its row lies in that sweep and it carries
+    /// the switch word in force; not while the scan waits for ConfigDone.
+    bool OfTheSweepInForce(const VnaDataRec& rec) const;
     /// Row 0 of a sweep of table 0 with the switch word and speed of the
     /// first scan, or of the ones in force now.
     bool UsersSweepBegins(const VnaDataRec& rec) const;
@@ -110,6 +114,7 @@ private:
     bool sparmSw_ = false;
     bool TakeData_ = true;
     bool configDoneRed_ = false;
+    bool calibrating_ = false;      // a calibration ran when the last record came
     bool firstScanPending_ = false;
     bool linkReady_ = false;
     bool everSent_ = false;         // a scan has been sent (a new server gets it again)

@@ -5,6 +5,7 @@
 #include "display/graph/skala.h"
 #include "display/measure/formatting.h"
 #include "display/measure/point_list.h"
+#include "display/measure/sweep_generation.h"
 #include "link/text_rules.h"
 #include "link/vna.h"
 
@@ -244,6 +245,7 @@ void SweepControl::ScanUpdateTimer_Timer() {
                     s_.ControlBytes[0], s_.ControlBytes[1], s_.ControlBytes[2],
                     s_.ControlBytes[3], s_.ControlBytes[4]);
     link_.NewScan(0);
+    SetSweepGrid(s_, start, end, s_.VnaScanSize);
     InitLiv(s_);
     // The graphs follow the range now swept (unless their frequency is free).
     GetQRGLimits();

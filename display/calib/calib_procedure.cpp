@@ -2,6 +2,7 @@
 
 #include "display/calib/calib_file.h"
 #include "display/calib/calib_intake.h"
+#include "display/measure/sweep_generation.h"
 #include "link/text_rules.h"
 
 #include <algorithm>
@@ -247,6 +248,7 @@ std::string CalibProcedure::LoadCalibration(const std::string& fileName) {
         return st.message;
     s_.Calibrationpoints = cal_.Maxinuse;
     s_.CalMastData = true;
+    MarkValuesOld(s_);  // the live values were corrected with the calibration before
     if (view_)
         view_->MastCalTitle(cal_.title);
     return {};

@@ -2,6 +2,7 @@
 
 #include "display/calib/correction.h"
 #include "display/measure/point_list.h"
+#include "display/measure/sweep_generation.h"
 
 #include <QLoggingCategory>
 
@@ -114,6 +115,7 @@ void CorrectPoint(MeasureState& s, CalibEvents& ev, int16_t p) {
         ok = StoreMa(block, r.value) && r.calibrated;
     }
     s.SdataHead[t].State(k) = ok ? int16_t{kSLive} : int16_t{kSLiveUncalibrated};
+    LiveMeasured(s, p, k);
     if (!reflection)
         ev.showri(block.RI.real(), block.RI.imag());
     ev.makelive(p);

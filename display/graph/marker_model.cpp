@@ -3,7 +3,9 @@
 #include "display/graph/qrg_scales.h"
 #include "display/graph/trace_map.h"
 #include "display/measure/point_list.h"
+#include "display/measure/sweep_generation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -66,8 +68,15 @@ MarkerReading ReadAt(const MeasureState& s, int t, double f, int k, double z0) {
             break;
         }
     }
-    if (a < 0 || b < 0)
+    if (a < 0 || b < 0) {
+        const SweepGrid& g = s.Grid;
+        r.old = g.steps > 0 && f >= std::min(g.start, g.end) && f <= std::max(g.start, g.end);
         return r;
+    }
+    if (!LiveCurrent(s, a, k) || !LiveCurrent(s, b, k)) {
+        r.old = true;
+        return r;
+    }
     const double fa = s.QrgPoints[a].Qrg, fb = s.QrgPoints[b].Qrg;
     const Cplx ga = tab[static_cast<size_t>(a)].S[static_cast<size_t>(k)].RI;
     const Cplx gb = tab[static_cast<size_t>(b)].S[static_cast<size_t>(k)].RI;
@@ -96,7 +105,7 @@ MarkerReading ReadAt(const MeasureState& s, int t, double f, int k, double z0) {
             else if (s.QrgPoints[lo].prev != kLowerEnd)
                 lo = s.QrgPoints[lo].prev;
         }
-        if (lo != hi)
+        if (lo != hi && LiveCurrent(s, lo, k) && LiveCurrent(s, hi, k))
             r.groupDelay = GroupDelay(std::arg(tab[static_cast<size_t>(lo)].S[static_cast<size_t>(k)].RI),
                                       std::arg(tab[static_cast<size_t>(hi)].S[static_cast<size_t>(k)].RI),
                                       s.QrgPoints[lo].Qrg / 10.0, s.QrgPoints[hi].Qrg / 10.0);
@@ -145,6 +154,7 @@ int MarkerTable::PlaceAt(int16_t kind, double f, int smessure, bool vswr) {
         m.frequency = f;
         m.scale = ScaleOf(kind, smessure, vswr);
         m.value = 0;
+        m.current = true;
         return k;
     }
     return -1;
@@ -180,13 +190,22 @@ unsigned MarkerTable::Follow(const MeasureState& s, bool vswr) {
             continue;
         const int par = Parameter(m.kind, s.Smessure);
         const MarkerReading r = ReadAt(s, s.Livestable, m.frequency, par);
-        if (!r.found)
+        if (!r.found) {
+            // Nothing current to read (old values, a parameter not measured
+            // on these points, a frequency off the sweep): the marker keeps
+            // its frequency and waits, unpainted.
+            if (m.current) {
+                m.current = false;
+                changed |= 1u << k;
+            }
             continue;
+        }
         const int16_t scale = ScaleOf(m.kind, s.Smessure, vswr);
         const double v = OnPhase(m.kind) ? r.phaseDeg : PlotMagnitude(r.db, par, vswr);
-        if (scale != m.scale || v != m.value) {
+        if (scale != m.scale || v != m.value || !m.current) {
             m.scale = scale;
             m.value = v;
+            m.current = true;
             changed |= 1u << k;
         }
     }

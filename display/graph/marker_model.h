@@ -27,6 +27,9 @@ struct MarkerRecord {
     double frequency = 0;   ///< 0.1 Hz
     int16_t scale = 0;      ///< index of the scale its value belongs to (0..3)
     double value = 0;       ///< on that scale
+    /// The value was read from current live values; false while there is
+    /// no current value at the marker to read (the marker is not painted).
+    bool current = true;
 };
 
 /// The captured right-click (MarkerId): frequency and the values on the
@@ -40,6 +43,9 @@ struct MarkerClick {
 /// Everything the marker table shows for one parameter at a marker.
 struct MarkerReading {
     bool found = false;
+    /// Not found because the values at f are old (measured on other points
+    /// or with another calibration), or not measured yet on the sweep in force.
+    bool old = false;
     int k = 0;                 ///< parameter 0 S11 .. 3 S22
     double frequencyHz = 0;
     std::complex<double> s;    ///< the interpolated coefficient
@@ -70,7 +76,9 @@ std::optional<double> GroupDelay(double phi1, double phi2, double hz1, double hz
 /// The reading of parameter k of S-data table t at frequency f (0.1 Hz),
 /// interpolated between the two live points around f (magnitude and phase
 /// linearly, the phase the shorter way round); group delay from those two points. Not found when the
-/// table does not hold k or f lies outside its points.
+/// table does not hold k or f lies outside its points; not found and old
+/// when either point's value of k is not current, or when f lies in the
+/// sweep in force where no point has been measured yet.
 MarkerReading ReadAt(const MeasureState& s, int t, double f, int k, double z0 = 50.0);
 
 /// The table of markers shared by the windows.
@@ -106,7 +114,7 @@ public:
     static int16_t ScaleOf(int16_t kind, int smessure, bool vswr);
 
     /// Refreshes every marker's value from the live table; returns the
-    /// markers whose value changed (bit k set).
+    /// markers whose value changed or that became current or old (bit k set).
     unsigned Follow(const MeasureState& s, bool vswr);
 
 private:

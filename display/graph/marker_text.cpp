@@ -53,6 +53,8 @@ std::vector<MarkerRow> MarkerRows(const MeasureState& s, const MarkerTable& mark
             c << QString("%1%2").arg(m + 1).arg(m == ref ? " R" : "") << names[k]
               << QString::fromStdString(QrgUnit(static_cast<int32_t>(std::lround(f))));
             if (!r.found) {
+                if (r.old)
+                    c << "old";  // in the |S| column: its values belong to other points
                 rows.push_back(row);
                 continue;
             }

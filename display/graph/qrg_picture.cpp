@@ -4,6 +4,7 @@
 #include "display/calib/correction.h"
 #include "display/calib/text_file.h"
 #include "display/measure/point_list.h"
+#include "display/measure/sweep_generation.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -158,9 +159,11 @@ std::unique_ptr<MeasureState> SweepState(const std::map<int32_t, std::array<doub
         s->Sdata[0][p].Qrg = qrg;
         s->QrgPoints[p].MessRealPresent = s->QrgPoints[p].MessImagPresent = true;
         for (int16_t k : params)
-            if (k >= 0 && k <= 3)
+            if (k >= 0 && k <= 3) {
                 StoreMa(s->Sdata[0][p].S[static_cast<size_t>(k)],
                         Cplx(row[2 * k], row[2 * k + 1] * kPi / 180));
+                LiveMeasured(*s, p, k);
+            }
     }
     return s;
 }

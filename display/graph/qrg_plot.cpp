@@ -2,6 +2,7 @@
 
 #include "display/graph/trace_map.h"
 #include "display/measure/point_list.h"
+#include "display/measure/sweep_generation.h"
 #include "display/sfile/sdata_lookup.h"
 
 #include <cmath>
@@ -65,6 +66,8 @@ bool QrgPlot::LiveSegment(int16_t p, int trace, QPoint& a, QPoint& b) const {
     if (!settings_.GrafProb[0] || !settings_.rows[0].visible[static_cast<size_t>(trace)] ||
         s_.SdataHead[t].State(k) == kSAbsent)
         return false;
+    if (!LiveCurrent(s_, q, k) || !LiveCurrent(s_, p, k))
+        return false;  // old values: measured on other points or with another calibration
     const SdataTable& tab = s_.Sdata[t];
     const Skala& x = scales_[kScaleQrg];
     const bool vswr = settings_.Vswr();
@@ -133,6 +136,7 @@ void QrgPlot::Refscreen() {
     painted_.Forget();
     if (!layoutValid_)
         return;
+    drawnGeneration_ = s_.Generation;
     {
         // The grid and the stored tables on the base with the copy pen, each
         // live trace on its own layer with the inverting one; composed once
@@ -163,6 +167,10 @@ void QrgPlot::Refscreen() {
 void QrgPlot::makelive(int16_t p) {
     if (!layoutValid_ || p < 2 || p >= kQrgPointCount)
         return;
+    if (drawnGeneration_ != s_.Generation) {
+        Refscreen();  // what is drawn became old: away with it
+        return;
+    }
     const int width = std::max<int>(1, s_.LineTykkelse);
     {
         // Both layers' painters end together: the picture is composed once.
@@ -215,7 +223,7 @@ void QrgPlot::marker(int k) {
     if (k < 0 || k >= MarkerTable::kMarkers)
         return;
     Unpaint(k);
-    if (!layoutValid_ || !markers_.used(k))
+    if (!layoutValid_ || !markers_.used(k) || !markers_.at(k).current)
         return;
     const MarkerRecord& m = markers_.at(k);
     painted_.Paint(store_, k, MarkerPoint(m), m.kind == kMarkQrg, k == markers_.reference());
@@ -243,7 +251,7 @@ void QrgPlot::DrawPicture(QPainter& p, const QRect& area) {
     });
     markers_.Follow(s_, settings_.Vswr());
     for (int k = 0; k < MarkerTable::kMarkers; ++k) {
-        if (!markers_.used(k))
+        if (!markers_.used(k) || !markers_.at(k).current)
             continue;
         const MarkerRecord& m = markers_.at(k);
         const QPoint at = MarkerPoint(m);

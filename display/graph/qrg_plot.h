@@ -48,7 +48,8 @@ public:
     /// Draws the measured parameter's segments ending at live point p (and
     /// the phase trace's), replacing what the records hold; markers on that
     /// stretch follow. Nothing while the layout is not valid or p has no
-    /// predecessor.
+    /// predecessor; a full redraw when live values became old since the
+    /// last one (MarkValuesOld), so that no old trace stays drawn.
     void makelive(int16_t p);
     /// Repaints marker k from its record (removing it where it was painted).
     void marker(int k);
@@ -81,5 +82,6 @@ private:
     BackingStore store_{kTraceCount};  // one layer per trace
     SegmentTable<kTraceCount> live_;
     bool layoutValid_ = false;
+    uint32_t drawnGeneration_ = 0;  // the generation of the live values drawn
     MarkerPaint painted_;
 };

@@ -4,6 +4,7 @@
 #include "display/graph/trace_map.h"
 #include "display/measure/formatting.h"
 #include "display/measure/point_list.h"
+#include "display/measure/sweep_generation.h"
 #include "display/sfile/sdata_lookup.h"
 
 #include <cmath>
@@ -146,6 +147,8 @@ std::optional<QPointF> SmithPlot::LivePoint(int16_t p, int k) const {
     const size_t t = static_cast<size_t>(s_.Livestable);
     if (t >= static_cast<size_t>(kSdataTables))
         return std::nullopt;
+    if (!LiveCurrent(s_, p, k))
+        return std::nullopt;  // old values: measured on other points or with another calibration
     const SBlock& b = s_.Sdata[t][static_cast<size_t>(p)].S[static_cast<size_t>(k)];
     if (IsReflectionK(k)) {
         if (!std::isfinite(b.MA.real()) || !std::isfinite(b.MA.imag()))
@@ -314,6 +317,7 @@ void SmithPlot::Refscreen() {
     painted_.Forget();
     if (!layoutValid_ || !store_.valid())
         return;
+    drawnGeneration_ = s_.Generation;
     {
         // The grid and the stored tables on the base with the copy pen, the
         // live segments on their parameter's layer with the inverting one;
@@ -348,6 +352,10 @@ void SmithPlot::Drawsmithlive(int16_t p) {
     const int k = s_.Smessure;
     if (!layoutValid_ || p < 2 || p >= kQrgPointCount || k < 0 || k > 3)
         return;
+    if (drawnGeneration_ != s_.Generation) {
+        Refscreen();  // what is drawn became old: away with it
+        return;
+    }
     SegmentRecord* r = live_.at(p, k);
     if (!r)
         return;

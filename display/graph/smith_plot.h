@@ -108,6 +108,7 @@ public:
     void Makesmithlive(int16_t p);
     /// Draws the measured parameter's segment ending at p, replacing the
     /// recorded one; outside the frequency window the recorded one is removed.
+    /// A full redraw when live values became old since the last one.
     void Drawsmithlive(int16_t p);
     /// Repaints marker k at its frequency on the chart.
     void marker(int k);
@@ -157,6 +158,7 @@ private:
     BackingStore store_{4};  // one layer per parameter
     SegmentTable<4> live_;
     bool layoutValid_ = false;
+    uint32_t drawnGeneration_ = 0;  // the generation of the live values drawn
     int dispType_ = 0;
     int mode_ = 0;
     int shown_ = 0;

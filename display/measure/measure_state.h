@@ -40,6 +40,17 @@ struct MeasureState {
     /// record, kept valid by the list operations. Not part of the dump.
     int16_t FindStart = 1;
 
+    // ---- What the live values belong to (sweep_generation.h) ----
+    /// Raised by every change of range, points, speed or calibration: live
+    /// values measured before it are old.
+    uint32_t Generation = 1;
+    SweepGrid Grid;                 ///< the sweep in force at the server
+    uint32_t PassGeneration = 0;    ///< generation of the sweep under way; 0: none
+    int16_t PassParameter = -1;     ///< S-parameter it measures
+    int16_t PassCount = 0;          ///< points it has corrected so far
+    /// The last complete sweep of each S-parameter (index = Smessure).
+    FixedTable<CompleteSweep, 4> LastComplete;
+
     // ---- S-data tables ----
     std::array<SdataHeadRec, kSdataTables> SdataHead;
     FixedTable<SdataTable, kSdataTables> Sdata;  ///< Sdata[table][point]

@@ -1,5 +1,7 @@
 #include "display/measure/point_list.h"
 
+#include "display/measure/sweep_generation.h"
+
 #include <limits>
 
 namespace {
@@ -31,6 +33,9 @@ void InitLiv(MeasureState& s) {
     q[kLowerEnd].mark = 0;
     s.LiveCount = 2;
     s.FindStart = kLowerEnd;
+    // The points are forgotten: whatever the records hold belongs to the
+    // points they had.
+    MarkValuesOld(s);
 }
 
 int16_t GetDead(MeasureState& s) {
@@ -173,7 +178,10 @@ int16_t NextLive(const MeasureState& s, int16_t index) {
 }
 
 void ClearDone(MeasureState& s) {
+    bool captured = false;
     for (auto& r : s.QrgPoints) {
+        captured = captured || r.ThruCaptured || r.OpeDCaptured || r.OpeBCaptured ||
+                   r.ShoBCaptured || r.LoadBCaptured;
         r.ThruCaptured = false;
         r.OpeDCaptured = false;
         r.OpeBCaptured = false;
@@ -181,4 +189,7 @@ void ClearDone(MeasureState& s) {
         r.LoadBCaptured = false;
     }
     s.scancalOK = false;
+    // Values corrected with captured calibration values are old from now on.
+    if (captured)
+        MarkValuesOld(s);
 }

@@ -15,7 +15,8 @@ constexpr int16_t kLowerEnd = 1;   ///< end record with Qrg = -2147483648
 constexpr int16_t kNoRecord = -1;  ///< no record (empty dead ring, table full, bad index)
 
 /// Rebuilds both rings: no points, records 2..500 free, LiveCount 2.
-/// The values of the records are kept.
+/// The values of the records are kept, and are old from now on
+/// (MarkValuesOld).
 void InitLiv(MeasureState& s);
 
 /// Takes the record at DeadHead out of the dead ring and returns it;
@@ -57,5 +58,6 @@ void RemoveMarked(MeasureState& s);
 int16_t NextLive(const MeasureState& s, int16_t index);
 
 /// Clears the five captured flags of every record and scancalOK, so every
-/// point takes its calibration values from the calibration table again.
+/// point takes its calibration values from the calibration table again;
+/// when any flag was set, the live values are old (MarkValuesOld).
 void ClearDone(MeasureState& s);

@@ -35,6 +35,10 @@ struct QrgPoint {
     Cplx ShoB;   ///< short at the bridge (slot 3, or 6 while the ports are swapped)
     Cplx OpeB;   ///< open at the bridge (slot 2, or 5 while swapped)
     Cplx LoadB;  ///< load at the bridge (slot 4, or 7 while swapped)
+    /// The sweep generation in which the live value of each S-parameter
+    /// (index = Smessure) was measured; the value belongs to the current
+    /// points only while this equals MeasureState::Generation.
+    std::array<uint32_t, 4> SGen{};
 
     /// Both halves of the raw reading of the current sweep have arrived; only
     /// then is the point corrected and drawn.
@@ -85,4 +89,22 @@ struct SdataPoint {
 };
 
 using SdataTable = std::array<SdataPoint, kSdataPoints>;
+
+/// The sweep the server has been given for table 0: entry i (rows 2i and
+/// 2i + 1) lies at start + (i - 1) * (end - start) / steps, rounded; entry 0
+/// is the reference one step below the start. steps = 0: not known.
+struct SweepGrid {
+    int32_t start = 0;
+    int32_t end = 0;
+    int16_t steps = 0;
+};
+
+/// The values of one S-parameter from its last complete sweep, in
+/// ascending frequency: what Save S2P writes.
+struct CompleteSweep {
+    uint32_t Generation = 0;  ///< 0: none
+    int16_t Length = 0;
+    std::array<int32_t, kQrgPointCount> Qrg{};
+    std::array<Cplx, kQrgPointCount> MA{};  ///< linear magnitude, angle (radians)
+};
 using QrgPointTable = std::array<QrgPoint, kQrgPointCount>;

@@ -1,6 +1,7 @@
 #include "display/sfile/touchstone_reader.h"
 
 #include "display/calib/correction.h"
+#include "display/sfile/touchstone_writer.h"
 #include "link/text_rules.h"
 
 #include <cmath>
@@ -66,8 +67,18 @@ TouchstoneStatus StoreFile(const touchstone::File& file, const std::string& file
         for (int k = 0; k < 4; ++k)
             if (which == names[k])
                 head.State(k) = kSFromFile;
-    for (const std::string& c : file.comments)
+    for (const std::string& c : file.comments) {
         head.Info += c + "\r";
+        // Our own files say which parameters were not measured.
+        const size_t said = c.find(kNotMeasuredComment);
+        if (said == std::string::npos)
+            continue;
+        std::string rest = c.substr(said + kNotMeasuredComment.size());
+        for (std::string name = NextToken(rest); !name.empty(); name = NextToken(rest))
+            for (int k = 0; k < 4; ++k)
+                if (txt::Upper(name) == names[k])
+                    head.State(k) = kSAbsent;
+    }
     head.Unit = file.options.unit;
     head.Sform = file.options.formatText;
     if (file.options.resistance != 50 && !file.points.empty()) {

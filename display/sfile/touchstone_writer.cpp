@@ -1,6 +1,7 @@
 #include "display/sfile/touchstone_writer.h"
 
 #include "display/calib/text_file.h"
+#include "display/measure/sweep_generation.h"
 
 #include <algorithm>
 
@@ -8,6 +9,17 @@ void TouchstoneWriter::WriteTouchstoneHeader(const std::string& fileName,
                                              const std::string& info) {
     fileName_ = fileName;
     text_ = touchstone::TouchstoneHeader(info);
+}
+
+void TouchstoneWriter::WriteComment(const std::string& text) {
+    std::string line = "! " + text;
+    for (char& c : line)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    // The option line is the header's last line.
+    const size_t option = text_.rfind("\r\n# ");
+    const size_t at = option == std::string::npos ? text_.size() : option + 2;
+    text_.insert(at, line + "\r\n");
 }
 
 void TouchstoneWriter::WriteTouchstoneLine(double frequency,
@@ -22,21 +34,44 @@ bool TouchstoneWriter::Close(std::string& error) {
 
 bool SaveLiveTouchstone(const std::string& fileName, const std::string& info,
                         const MeasureState& s, std::string& error) {
-    const int t = std::clamp<int>(s.Livestable, 0, kSdataTables - 1);
+    static const char* const names[4] = {"S11", "S21", "S12", "S22"};
+    // The points: those of the first parameter with a complete sweep in the
+    // current generation. Every sweep of one generation has the same points;
+    // a parameter whose sweep does not is left out all the same.
+    const CompleteSweep* rows = nullptr;
+    for (int k = 0; k < 4 && !rows; ++k)
+        if (CompleteCurrent(s, k))
+            rows = &s.LastComplete[static_cast<size_t>(k)];
+    if (!rows) {
+        error = "No complete sweep on the current frequency points yet: " + fileName +
+                " is not written.";
+        return false;
+    }
+    const int n = std::clamp<int>(rows->Length, 0, kQrgPointCount);
+    std::array<bool, 4> measured{};
+    std::string said, unsaid;
+    for (int k = 0; k < 4; ++k) {
+        const CompleteSweep& c = s.LastComplete[static_cast<size_t>(k)];
+        measured[static_cast<size_t>(k)] =
+            CompleteCurrent(s, k) && c.Length == rows->Length &&
+            std::equal(c.Qrg.begin(), c.Qrg.begin() + n, rows->Qrg.begin());
+        (measured[static_cast<size_t>(k)] ? said : unsaid) += std::string(" ") + names[k];
+    }
     TouchstoneWriter w;
     w.WriteTouchstoneHeader(fileName, info);
-    // Walk the live list from the lower end record; a damaged link cannot
-    // loop for ever or leave the table.
-    int p = s.QrgPoints[1].next;
-    for (int guard = 0; p > 1 && p < kQrgPointCount && guard < kQrgPointCount; ++guard) {
-        const SdataPoint& sp = s.Sdata[t][p];
+    w.WriteComment(std::string(kMeasuredComment) + said);
+    if (!unsaid.empty())
+        w.WriteComment(std::string(kNotMeasuredComment) + unsaid);
+    for (int i = 0; i < n; ++i) {
         std::array<double, 8> v{};
-        for (int k = 0; k < 4; ++k) {
-            v[2 * k] = sp.S[k].MA.real();
-            v[2 * k + 1] = sp.S[k].MA.imag() * 180.0 / kPi;
+        for (size_t k = 0; k < 4; ++k) {
+            if (!measured[k])
+                continue;
+            const Cplx ma = s.LastComplete[k].MA[static_cast<size_t>(i)];
+            v[2 * k] = ma.real();
+            v[2 * k + 1] = ma.imag() * 180.0 / kPi;
         }
-        w.WriteTouchstoneLine(s.QrgPoints[p].Qrg, v);
-        p = s.QrgPoints[p].next;
+        w.WriteTouchstoneLine(rows->Qrg[static_cast<size_t>(i)], v);
     }
     return w.Close(error);
 }

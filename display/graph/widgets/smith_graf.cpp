@@ -7,6 +7,7 @@
 #include "display/graph/smith_picture.h"
 #include "display/measure/formatting.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -361,7 +362,16 @@ void SmithGraf::SlideLabels() {
     slideEnd_->setText(Freq(q.max()));
 }
 
+// A live legend row whose parameter the live table no longer holds: its
+// values became old (another range, points or calibration).
+static bool LiveRowGone(const std::vector<std::pair<int, int>>& rows, const SdataHeadRec& live) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const auto& r) { return r.first == 0 && live.State(r.second) == kSAbsent; });
+}
+
 void SmithGraf::Refscreen() {
+    if (LiveRowGone(legendRows_, s_.SdataHead[static_cast<size_t>(s_.Livestable)]))
+        Legend();
     plot_.Refscreen();
     InfoLabels();
     PlaceLabels();
@@ -413,8 +423,10 @@ void SmithGraf::Drawsmithlive(int16_t p) {
     InfoLabels();
     // The first point of a parameter that was not measured before: its legend row.
     const int k = s_.Smessure;
-    if (k >= 0 && k <= 3 && std::find(legendRows_.begin(), legendRows_.end(), std::make_pair(0, k)) == legendRows_.end() &&
-        s_.SdataHead[static_cast<size_t>(s_.Livestable)].State(k) != kSAbsent && settings_.rows[0].visible[k])
+    const SdataHeadRec& live = s_.SdataHead[static_cast<size_t>(s_.Livestable)];
+    if ((k >= 0 && k <= 3 && std::find(legendRows_.begin(), legendRows_.end(), std::make_pair(0, k)) == legendRows_.end() &&
+         live.State(k) != kSAbsent && settings_.rows[0].visible[k]) ||
+        LiveRowGone(legendRows_, live))
         Legend();
     plot_.Drawsmithlive(p);
     area_->update();

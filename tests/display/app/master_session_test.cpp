@@ -285,6 +285,7 @@ TEST(MasterWindows, AnEventNoWindowTakesIsCountedNotLost) {
         void Refscreen() override {}
     } graph;
     m.setGraph(&graph);
+    m.ConfigDone_Click();  // reconnected: rows are taken again
     m.arrivalproc(QByteArray::fromStdString(
         msg::DataReady(0, 4, 20000000, 0, 1000, 2, 0, 24, 20, 0, 0, 0, 0, 0) +
         msg::DataReady(0, 5, 20000000, 8, 2000, 3, 0, 24, 20, 0, 0, 0, 0, 0)));

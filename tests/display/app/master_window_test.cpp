@@ -203,10 +203,12 @@ TEST(MasterWindow, TheConfigurationMenuTickFollowsTheWindowHoweverItCloses) {
 
 TEST(MasterWindow, SaveS2PProposesTheTitleInTheWorkingDirectoryAndAddsTheSuffix) {
     Rig r;
-    // One measured point in the live list.
-    r.m->arrivalproc(QByteArray::fromStdString(
-        msg::DataReady(0, 2, 10000000, 0, 1000, 2, 0, 24, 20, 0, 0, 0, 0, 0) +
-        msg::DataReady(0, 3, 10000000, 8, 2000, 3, 0, 24, 20, 0, 0, 0, 0, 0)));
+    // One complete sweep of three points (Save writes complete sweeps only).
+    std::string sweep;
+    for (int16_t row = 0; row < 8; ++row)
+        sweep += msg::DataReady(0, row, 10000000 * (row / 2), row % 2 ? 8 : 0, 1000 + row, row, 0,
+                                24, 20, 0, 0, 0, 0, 0);
+    r.m->arrivalproc(QByteArray::fromStdString(sweep + msg::EndScan()));
     QString shownDir, shownName;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -231,7 +233,7 @@ TEST(MasterWindow, SaveS2PProposesTheTitleInTheWorkingDirectoryAndAddsTheSuffix)
     const TouchstoneStatus st =
         ReadTouchstone(r.dir.filePath("result.S2P").toStdString(), *table, head);
     EXPECT_TRUE(st.ok) << st.message;
-    EXPECT_EQ(head.Length, 1);
+    EXPECT_EQ(head.Length, 3);
 }
 
 // A text the sweep cannot take marks its field (red, the reason as tooltip),

@@ -6,6 +6,7 @@
 #include "display/graph/skala.h"
 #include "display/measure/point_list.h"
 #include "tests/display/app/wait_until.h"
+#include "tests/display/app/work_dir_rig.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,16 +36,8 @@ protected:
     void SetUp() override {
         static QCoreApplication* app = new QCoreApplication(argc, argv);
         (void)app;
-        // Channels and presence of this test's own.
-        QDir(dir.path()).mkdir("runtime");
-        QFile::setPermissions(dir.filePath("runtime"), QFileDevice::ReadOwner |
-                                                           QFileDevice::WriteOwner |
-                                                           QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", dir.filePath("runtime").toLocal8Bit());
-        QFile::copy(VNA_SOURCE_DIR "/data/Master.cd", dir.filePath("Master.cd"));
-        QFile cfg(dir.filePath("tavrel.Cfg"));
-        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
-        cfg.write(GetParam() ? "Protocol=DDE\n" : "Protocol=TCPIP\nTCPIPPort=0\n");
+        ASSERT_TRUE(PrepareWorkDir(dir, GetParam() ? "Protocol=DDE\n"
+                                                   : "Protocol=TCPIP\nTCPIPPort=0\n"));
     }
     QTemporaryDir dir;
 };

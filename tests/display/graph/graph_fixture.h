@@ -5,6 +5,7 @@
 #include "display/calib/correction.h"
 #include "display/measure/measure_state.h"
 #include "display/measure/point_list.h"
+#include "display/measure/sweep_generation.h"
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@ inline int16_t Put(MeasureState& s, int32_t f, int k, Cplx v) {
     s.Sdata[0][p].Qrg = f;
     StoreRi(s.Sdata[0][p].S[k], v);
     s.SdataHead[0].State(k) = kSLive;
+    LiveMeasured(s, p, k);
     return p;
 }
 

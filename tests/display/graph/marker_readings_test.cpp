@@ -26,6 +26,8 @@ void LoadAsLive(MeasureState& s, const std::string& text, const std::string& nam
         const SdataPoint& pt = s.Sdata[9][i];
         const int16_t p = InsertLive(s, pt.Qrg);
         s.Sdata[0][p] = pt;
+        for (int k = 0; k < 4; ++k)
+            LiveMeasured(s, p, k);
     }
     for (int k = 0; k < 4; ++k)
         s.SdataHead[0].State(k) = s.SdataHead[9].State(k) == kSAbsent ? int16_t{kSAbsent} : int16_t{kSLive};

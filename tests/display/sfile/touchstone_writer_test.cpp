@@ -1,6 +1,10 @@
 #include "display/sfile/touchstone_writer.h"
 
 #include "display/measure/point_list.h"
+#include "display/measure/sweep_generation.h"
+#include "display/sfile/touchstone_reader.h"
+
+#include <QFile>
 
 #include <QTemporaryDir>
 
@@ -9,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -66,28 +71,55 @@ TEST(TouchstoneWriter, WritesHeaderAndLinesThroughATemporaryFile) {
     EXPECT_NE(error.find("no/such/dir/x.S2P"), std::string::npos);
 }
 
-TEST(TouchstoneWriter, SavesTheLivePointsInAscendingFrequency) {
+TEST(TouchstoneWriter, SavesTheLastCompleteSweepsAndSaysWhichParametersTheyAre) {
     auto s = std::make_unique<MeasureState>();
-    for (int32_t f : {30000000, 10000000, 20000000}) {
-        const int16_t p = InsertLive(*s, f);
-        for (int k = 0; k < 4; ++k)
-            s->Sdata[0][p].S[k].MA = {f / 1e8 + k, DegToRad(-10.25 * (k + 1))};
-    }
+    // Complete sweeps of S21 and S12 over three points, then a pass of S12
+    // under way that has changed the first point.
+    const auto pass = [&](int k, double base, int points) {
+        s->Smessure = static_cast<int16_t>(k);
+        SweepBegins(*s);
+        for (int i = 0; i < points; ++i) {
+            const int32_t f = 10000000 * (i + 1);
+            const int16_t p = InsertLive(*s, f);
+            s->Sdata[0][p].S[static_cast<size_t>(k)].MA = {base + i / 10.0, DegToRad(-10.25 * (k + i))};
+            LiveMeasured(*s, p, k);
+        }
+        return points == 3 && SweepEnds(*s);
+    };
     QTemporaryDir dir;
     const std::string path = dir.filePath("live.S2P").toStdString();
     std::string error;
+    EXPECT_FALSE(SaveLiveTouchstone(path, "run 1", *s, error));
+    EXPECT_NE(error.find("No complete sweep"), std::string::npos) << error;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+    ASSERT_TRUE(pass(1, 0.1, 3));
+    ASSERT_TRUE(pass(2, 0.5, 3));
+    pass(2, 0.9, 1);
     ASSERT_TRUE(SaveLiveTouchstone(path, "run 1", *s, error)) << error;
-    std::istringstream in(Slurp(path));
-    std::string line;
-    std::vector<std::string> lines;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[1], "! run 1\r");
-    EXPECT_EQ(lines[3].substr(0, 34), "001.0000000 000.1000000 -010.25000");
-    EXPECT_EQ(lines[4].substr(0, 11), "002.0000000");
-    EXPECT_EQ(lines[5].substr(0, 11), "003.0000000");
-    EXPECT_NE(lines[5].find("003.3000000 -041.00000"), std::string::npos);
+    EXPECT_EQ(Slurp(path),
+              "! Tavrel 13 S Parameter messurement result\r\n"
+              "! run 1\r\n"
+              "! Measured on these points (each its last complete sweep): S21 S12\r\n"
+              "! Not measured on these points, written as magnitude 0 and angle 0: S11 S22\r\n"
+              "# MHz S MA R 50\r\n"
+              "001.0000000 000.0000000 000.00000 000.1000000 -010.25000 000.5000000 -020.50000 "
+              "000.0000000 000.00000\r\n"
+              "002.0000000 000.0000000 000.00000 000.2000000 -020.50000 000.6000000 -030.75000 "
+              "000.0000000 000.00000\r\n"
+              "003.0000000 000.0000000 000.00000 000.3000000 -030.75000 000.7000000 -041.00000 "
+              "000.0000000 000.00000\r\n");
+
+    // Read back, the parameters not measured are absent.
+    auto table = std::make_unique<SdataTable>();
+    SdataHeadRec head;
+    ASSERT_TRUE(ReadTouchstone(path, *table, head).ok);
+    EXPECT_EQ(head.Length, 3);
+    EXPECT_EQ(std::vector<int>({head.S11, head.S21, head.S12, head.S22}),
+              std::vector<int>({kSAbsent, kSFromFile, kSFromFile, kSAbsent}));
+
+    // Another calibration: the sweeps are old, nothing is saved.
+    MarkValuesOld(*s);
+    EXPECT_FALSE(SaveLiveTouchstone(dir.filePath("old.S2P").toStdString(), "", *s, error));
 }
 
 } // namespace
