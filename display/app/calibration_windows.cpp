@@ -6,6 +6,7 @@
 #include "display/app/master_window.h"
 #include "display/measure/qt_text.h"
 #include "display/calib/calib_dump.h"
+#include "display/calib/calib_state.h"
 #include "display/calib/calib_win.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@ CalibrationWindows::CalibrationWindows(Master& master, MasterSession& session,
     sub_->setObjectName("CalibWinWindow");
     sub_->setAttribute(Qt::WA_DeleteOnClose, false);
     connect(win_, &CalibWin::Message, &w_, &Master::Message);
+    connect(win_, &CalibWin::Status, &w_, &Master::Status);
 
     MenuCal_ = w_.findChild<QAction*>("MenuCal");
     if (MenuCal_) {
@@ -60,8 +62,13 @@ void CalibrationWindows::AfterStartup() {
     win_->setSimulated(c_.Simulated());
     const QString file =
         m_.options().calFile.isEmpty() ? m_.DefaultCalFile() : m_.options().calFile;
-    if (m_.state().CalMastData)
+    // The window says what the status bar said at start-up.
+    if (m_.state().CalMastData) {
         win_->ShowCalibrationFile(file, Q(m_.calib().title));
+        win_->CalibMessage(CalibrationLoadedText(file.toStdString()));
+    } else {
+        win_->CalibMessage(CalibratedText(m_.state()));
+    }
 }
 
 void CalibrationWindows::MenuCal_Click() {
@@ -83,6 +90,16 @@ void CalibrationWindows::DUMDUM_Click() {
 }
 
 void CalibrationWindows::ShowScanCalib(bool shown) { ScanCalib_->setVisible(shown); }
+
+void CalibrationWindows::ScanCalEnded(const std::string& refusal) {
+    const std::string text =
+        refusal.empty() ? std::string("Scan calibration done:") + CalibratedText(m_.state())
+                        : "Scan calibration refused: " + refusal;
+    win_->CalibMessage(text);
+    w_.Status(Q(text));
+    if (!refusal.empty())
+        w_.Message(Q(text));
+}
 
 void CalibrationWindows::ShowScanCalRdy(bool shown, const std::string& caption) {
     if (shown)

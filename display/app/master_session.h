@@ -124,12 +124,23 @@ public:
 
     // ---- measured S-parameter ----
     void VnaMessure_Click() { measure_.VnaMessure_Click(); }
-    void ConfigDone_Click() { measure_.ConfigDone_Click(); }
+    /// The user has reconnected the instrument: the simulated analyser is
+    /// told the cabling first.
+    void ConfigDone_Click();
     static QString MessureCaption(int smessure) {
         return MeasurementSession::MessureCaption(smessure);
     }
-    /// Sets Smessure and the switch word for it (bridge and port switch).
-    void SetMeasured(int16_t smessure) { measure_.SetMeasured(smessure); }
+    /// Sets Smessure and the switch word for it (bridge and port switch);
+    /// without the switch the simulated analyser is told the cabling.
+    void SetMeasured(int16_t smessure);
+    /// The server runs the simulated analyser (the driver asked for on the
+    /// command line, else the configuration's).
+    bool Simulated() const;
+    /// Tells the simulated analyser what the user was asked to connect:
+    /// without the S-parameter switch, the device cabled by hand for the
+    /// measured parameter ("S11".."S22"); with it (when `evenWithSwitch`)
+    /// "SWITCH". Nothing on other drivers or while the link is down.
+    void TellCabling(bool evenWithSwitch = false);
 
     // ---- the program's state ----
     MeasureState& state() { return s_; }

@@ -1,4 +1,5 @@
 #include "display/calib/calib_win.h"
+#include "display/calib/calib_state.h"
 #include "display/measure/qt_text.h"
 
 #include <QCheckBox>
@@ -200,6 +201,9 @@ void CalibWin::CalLoad_Click() {
         return;
     }
     ShowFileName(CalMastFile_, name);
+    const QString done = Q(CalibrationLoadedText(name.toStdString()));
+    CalibMessage_->setText(done);
+    emit Status(done);
 }
 
 void CalibWin::CalSav_Click() {
@@ -212,6 +216,9 @@ void CalibWin::CalSav_Click() {
         return;
     }
     ShowFileName(CalMastFile_, name);
+    const QString done = Q(CalibrationSavedText(name.toStdString()));
+    CalibMessage_->setText(done);
+    emit Status(done);
 }
 
 void CalibWin::MastChg_Click() {

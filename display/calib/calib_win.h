@@ -64,6 +64,9 @@ public slots:
 signals:
     /// A file could not be used; the main window tells the user.
     void Message(const QString& text);
+    /// A calibration file was loaded or saved ("Calibration Master.cd
+    /// loaded"): the main window's status bar says the same.
+    void Status(const QString& text);
     /// The window was shown or hidden (the menu entry's tick follows).
     void VisibilityChanged(bool shown);
 

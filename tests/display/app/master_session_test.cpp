@@ -2,6 +2,7 @@
 // running-server warning, incoming link text, the measured S-parameter with
 // and without the switch option.
 #include "display/app/master_session.h"
+#include "display/calib/calib_file.h"
 #include "display/calib/calib_table.h"
 #include "display/graph/skala.h"
 #include "display/measure/point_list.h"
@@ -127,6 +128,24 @@ TEST(MasterStartup, SequenceCommandLineAndFirstScan) {
     EXPECT_EQ(r.m.Scales(2).max(), 11);
     EXPECT_TRUE(r.m.Scales(0).Reverse());
     EXPECT_FALSE(r.m.linkUp());  // the fake server never connects
+    r.m.Shutdown();
+}
+
+TEST(MasterStartup, TheCalibrationLoadedIsNamedInTheStatusBar) {
+    Rig r;
+    r.WriteFile("tavrel.Cfg", "Protocol=TCPIP\nTCPIPPort=0\nSPAR=Y\n");
+    auto table = std::make_unique<CalibTable>();
+    table->title = "Status";
+    ASSERT_TRUE(WriteCalibrationFile(r.dir.filePath("Switch.cd").toStdString(), *table,
+                                     kSwitchMarker).ok);
+    StartOptions o;
+    o.workDir = r.dir.path();
+    o.serverPath = r.FakeServer();
+    r.m.setOptions(o);
+    ASSERT_TRUE(r.m.Startup()) << r.m.lastError().toStdString();
+    EXPECT_EQ(r.view.calls.filter("Status:Calibration"),
+              QStringList{"Status:Calibration Switch.cd loaded"});
+    EXPECT_TRUE(r.s->CalMastData);
     r.m.Shutdown();
 }
 

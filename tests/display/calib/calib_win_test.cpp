@@ -122,6 +122,7 @@ TEST(CalibWin, FileButtonsAndTheirDialogs) {
         return answer;
     });
     QSignalSpy messages(r.w.get(), &CalibWin::Message);
+    QSignalSpy status(r.w.get(), &CalibWin::Status);
 
     // Save, then load it back after the table changed.
     r.cal->title = "Bench";
@@ -132,6 +133,10 @@ TEST(CalibWin, FileButtonsAndTheirDialogs) {
                                 r.dir.path());
     EXPECT_EQ(r.C<QLabel>("CalMastFile")->text(), "saved.cd");
     EXPECT_EQ(r.link.log.mid(0, 2), (QStringList{"stopTCP", "startTCP"}));
+    // Confirmed in the window and, through Status, in the main window's status bar.
+    EXPECT_EQ(r.C<QLabel>("CalibMessage")->text(), "Calibration saved.cd saved");
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_EQ(status[0][0].toString(), "Calibration saved.cd saved");
     r.cal->speed[1].points[0].slot[2] = Cplx(0, 0);
     r.C<QPushButton>("CalLoad")->click();
     EXPECT_EQ(asked.back(), "Load Calibration Data|Calibration Data (*.CD *.cd)|open|" +
@@ -139,6 +144,10 @@ TEST(CalibWin, FileButtonsAndTheirDialogs) {
     EXPECT_EQ(r.cal->speed[1].points[0].slot[2], Cplx(-5, 6));
     EXPECT_EQ(r.C<QLabel>("MastCalTitle")->text(), "Bench");
     EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(r.C<QLabel>("CalibMessage")->text(), "Calibration saved.cd loaded");
+    ASSERT_EQ(status.size(), 2);
+    EXPECT_EQ(status[1][0].toString(), "Calibration saved.cd loaded");
+    EXPECT_TRUE(r.s->CalMastData);
 
     // A file that cannot be read: told, and the calibration stays.
     std::ofstream(r.dir.filePath("broken.CD").toStdString()) << "\" / x / 3\"\r\n";
@@ -148,6 +157,7 @@ TEST(CalibWin, FileButtonsAndTheirDialogs) {
     EXPECT_TRUE(messages[0][0].toString().contains("broken.CD"));
     EXPECT_EQ(r.cal->speed[1].points[0].slot[2], Cplx(-5, 6));
     EXPECT_EQ(r.C<QLabel>("CalMastFile")->text(), "saved.cd");
+    EXPECT_EQ(status.size(), 2);  // nothing confirmed
 
     // Cancelled: nothing changes, the link runs again.
     answer.clear();
