@@ -8,6 +8,7 @@
 #include "display/calib/calib_dump.h"
 #include "display/calib/calib_state.h"
 #include "display/calib/calib_win.h"
+#include "display/config/vna_control.h"
 
 #include <QAction>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTimer>
 
 CalibrationWindows::CalibrationWindows(Master& master, MasterSession& session,
                                        Calibration& calibration)
@@ -48,6 +50,15 @@ CalibrationWindows::CalibrationWindows(Master& master, MasterSession& session,
         dump->setEnabled(true);
         connect(dump, &QPushButton::clicked, this, &CalibrationWindows::DUMDUM_Click);
     }
+    // S-Switch follows the configuration's switch option when it changes.
+    if (auto* control = w_.findChild<VnaControl*>("VnaControl")) {
+        auto follow = [this](const VnaConfig& cfg) {
+            if (cfg.SparmSw != switchFitted_)
+                win_->setSwitchFitted(switchFitted_ = cfg.SparmSw);
+        };
+        connect(control, &VnaControl::ConfigChanged, this, follow);
+        connect(control, &VnaControl::ConfigLoaded, this, follow);
+    }
     // Shown at start-up, like the other child windows.
     sub_->show();
 }
@@ -59,11 +70,12 @@ CalibrationWindows::~CalibrationWindows() {
 
 void CalibrationWindows::AfterStartup() {
     win_->InitSpeeds(m_.config().VNAType);
+    switchFitted_ = m_.config().SparmSw;
+    win_->setSwitchFitted(switchFitted_);
     win_->setSimulated(c_.Simulated());
-    const QString file =
-        m_.options().calFile.isEmpty() ? m_.DefaultCalFile() : m_.options().calFile;
     // The window says what the status bar said at start-up.
-    if (m_.state().CalMastData) {
+    const QString file = m_.LoadedCalFile();
+    if (m_.state().CalMastData && !file.isEmpty()) {
         win_->ShowCalibrationFile(file, Q(m_.calib().title));
         win_->CalibMessage(CalibrationLoadedText(file.toStdString()));
     } else {
@@ -97,8 +109,11 @@ void CalibrationWindows::ScanCalEnded(const std::string& refusal) {
                         : "Scan calibration refused: " + refusal;
     win_->CalibMessage(text);
     w_.Status(Q(text));
+    // The end comes inside the handler of a data report; the message box
+    // waits for the user, so it opens after the report has been taken (the
+    // server waits for that over the local link).
     if (!refusal.empty())
-        w_.Message(Q(text));
+        QTimer::singleShot(0, this, [this, t = Q(text)] { w_.Message(t); });
 }
 
 void CalibrationWindows::ShowScanCalRdy(bool shown, const std::string& caption) {

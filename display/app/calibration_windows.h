@@ -48,4 +48,5 @@ private:
     QAction* MenuCal_ = nullptr;
     QPushButton* ScanCalib_ = nullptr;
     QPushButton* ScanCalRdy_ = nullptr;
+    bool switchFitted_ = false;  // what S-Switch was last set to from the configuration
 };

@@ -270,6 +270,7 @@ bool MasterSession::Startup() {
             return false;
         }
     } else {
+        loadedCalFile_ = calFile;
         views_.Status(Q(CalibrationLoadedText(calFile.toStdString())));
     }
     // Step 14: the link and the server. When either cannot start, the link

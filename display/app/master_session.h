@@ -94,6 +94,10 @@ public:
     const LinkPlan& linkPlan() const { return plan_; }
     /// The default calibration file of the switch option.
     QString DefaultCalFile() const;
+    /// The calibration file the start-up loaded (empty when none): the
+    /// default file may name another one once the file has set the switch
+    /// option.
+    QString LoadedCalFile() const { return loadedCalFile_; }
     /// Reads a calibration file into the calibration table (unchanged on
     /// failure); the message (empty on success) names the file and line.
     QString LoadCalibration(const QString& fileName);
@@ -207,6 +211,7 @@ private:
     LinkPlan plan_;
     QString title_;
     QString lastError_;
+    QString loadedCalFile_;
     bool lastErrorShown_ = false;
     std::array<QString, kSdataTables> vnaCTitle_{"Measurement"};
     bool noAnswerShown_ = false;

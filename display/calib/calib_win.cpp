@@ -140,6 +140,11 @@ void CalibWin::setSimulated(bool simulated) {
     p_.setAutoMount(simulated);
 }
 
+void CalibWin::setSwitchFitted(bool fitted) {
+    S_Swi_Cal_->setChecked(fitted);
+    S_Swi_Cal_->setEnabled(fitted);
+}
+
 void CalibWin::ShowCalibrationFile(const QString& fileName, const QString& title) {
     ShowFileName(CalMastFile_, fileName);
     MastCalTitle_->setText(title);

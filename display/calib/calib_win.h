@@ -36,6 +36,9 @@ public:
     /// On the simulated analyser the standards can be mounted automatically
     /// (AutoMount, ticked by default); elsewhere the tick is off and disabled.
     void setSimulated(bool simulated);
+    /// The configuration's S-parameter switch: S-Switch is ticked and
+    /// enabled with it, cleared and disabled without it.
+    void setSwitchFitted(bool fitted);
     /// The file names and titles shown after a calibration file was read
     /// elsewhere (start-up).
     void ShowCalibrationFile(const QString& fileName, const QString& title);

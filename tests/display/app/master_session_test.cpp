@@ -133,10 +133,11 @@ TEST(MasterStartup, SequenceCommandLineAndFirstScan) {
 
 TEST(MasterStartup, TheCalibrationLoadedIsNamedInTheStatusBar) {
     Rig r;
-    r.WriteFile("tavrel.Cfg", "Protocol=TCPIP\nTCPIPPort=0\nSPAR=Y\n");
+    r.WriteFile("tavrel.Cfg", "Protocol=TCPIP\nTCPIPPort=0\n");  // no switch: Master.cd
     auto table = std::make_unique<CalibTable>();
     table->title = "Status";
-    ASSERT_TRUE(WriteCalibrationFile(r.dir.filePath("Switch.cd").toStdString(), *table,
+    // A calibration with the switch's slots: reading it sets the switch option.
+    ASSERT_TRUE(WriteCalibrationFile(r.dir.filePath("Master.cd").toStdString(), *table,
                                      kSwitchMarker).ok);
     StartOptions o;
     o.workDir = r.dir.path();
@@ -144,8 +145,11 @@ TEST(MasterStartup, TheCalibrationLoadedIsNamedInTheStatusBar) {
     r.m.setOptions(o);
     ASSERT_TRUE(r.m.Startup()) << r.m.lastError().toStdString();
     EXPECT_EQ(r.view.calls.filter("Status:Calibration"),
-              QStringList{"Status:Calibration Switch.cd loaded"});
+              QStringList{"Status:Calibration Master.cd loaded"});
     EXPECT_TRUE(r.s->CalMastData);
+    // The file loaded is still the one named, whatever the default now is.
+    EXPECT_EQ(r.m.LoadedCalFile(), r.dir.filePath("Master.cd"));
+    EXPECT_NE(r.m.DefaultCalFile(), r.m.LoadedCalFile());
     r.m.Shutdown();
 }
 

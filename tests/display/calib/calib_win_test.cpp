@@ -87,6 +87,13 @@ TEST(CalibWin, ControlsAndThePlanOnThem) {
     EXPECT_FALSE(r.C<QCheckBox>("AutoMount")->isEnabled());
     r.w->setSimulated(true);
     EXPECT_TRUE(r.C<QCheckBox>("AutoMount")->isChecked());
+    // S-Switch follows the configuration's switch.
+    r.w->setSwitchFitted(true);
+    EXPECT_TRUE(r.C<QCheckBox>("S_Swi_Cal")->isChecked());
+    EXPECT_TRUE(r.C<QCheckBox>("S_Swi_Cal")->isEnabled());
+    r.w->setSwitchFitted(false);
+    EXPECT_FALSE(r.C<QCheckBox>("S_Swi_Cal")->isChecked());
+    EXPECT_FALSE(r.C<QCheckBox>("S_Swi_Cal")->isEnabled());
 
     r.w->show();
     r.C<QPushButton>("RedoGlobal")->click();
