@@ -38,7 +38,7 @@ MasterSession::MasterSession(MeasureState& s, CalibTable& cal, QObject* parent)
     connect(&link_.client(), &vna::Stateinfo, this, &MasterSession::vna_Stateinfo);
     connect(&link_, &LinkTransport::Connected, this, [this](const QString& status) {
         measure_.LinkConnected();
-        TellCabling();
+        cablingPending_ = true;  // told with the server's first row, after the sweep
         views_.Status(status);
     });
     connect(&link_, &LinkTransport::Closed, this, [this](const QString& status) {
@@ -68,6 +68,12 @@ MasterSession::MasterSession(MeasureState& s, CalibTable& cal, QObject* parent)
             views_.Status(err.isEmpty() ? QString("BrindleV1 ended (exit status %1).").arg(code)
                                         : "BrindleV1 ended: " + err);
         emit ServerEnded(code, err);
+    });
+    connect(this, &MeasurementEvents::RecordArriving, this, [this] {
+        if (cablingPending_) {
+            cablingPending_ = false;
+            TellCabling();
+        }
     });
     connect(this, &MeasurementEvents::RecordIn, &vnaTest_,
             [this](const VnaDataRec& rec) { vnaTest_.Row(rec.table, rec.idx, rec.Data); });

@@ -215,5 +215,6 @@ private:
     bool lastErrorShown_ = false;
     std::array<QString, kSdataTables> vnaCTitle_{"Measurement"};
     bool noAnswerShown_ = false;
+    bool cablingPending_ = false;  // a server connected: tell it the cabling
     bool shutDown_ = false;
 };

@@ -70,6 +70,7 @@ bool CalibProcedure::RedoGlobal(const PlanChoice& choice) {
     if (!before_)
         before_ = std::make_unique<CalibTable>();
     *before_ = cal_;
+    switchBefore_ = s_.SwitchOption;
     refused_ = false;
     planSize_ = BuildCalibrationPlan(plan_, choice, s_.CalWaitTime, s_.SwitchOption);
     s_.CurrentStep = 0;
@@ -253,6 +254,7 @@ bool CalibProcedure::AcceptPlan() {
             (swapped && StandardsReadAlike(t, cal_.Maxinuse, kSlotOpeBS))) {
             if (before_)
                 cal_ = *before_;
+            s_.SwitchOption = switchBefore_;
             refused_ = true;
             return false;
         }

@@ -156,6 +156,7 @@ private:
     bool autoMount_ = false;
     bool refused_ = false;
     std::unique_ptr<CalibTable> before_;  // the table as it was before Redo
+    std::string switchBefore_;            // and the switch option
     int stepRows_ = 0;
     int endedRows_ = 0;
     std::string controlFile_ = "MastCalib.CC";
