@@ -116,8 +116,21 @@ uint8_t Analyser::ReadStatus() {
 }
 
 bool Analyser::Mount(std::string_view fixture) {
-    const std::string name = Upper(fixture);
+    std::string name = Upper(fixture);
     const Device* next = nullptr;
+    if (name == "SWITCH") {
+        byHand_ = false;
+        Changed(Now());
+        return true;
+    }
+    if (name.size() == 3 && name[0] == 'S' && (name[1] == '1' || name[1] == '2') &&
+        (name[2] == '1' || name[2] == '2')) {
+        // S11 bridge; S21 transmission; S12 transmission turned round; S22 both.
+        byHand_ = true;
+        dutBridge_ = name[1] == name[2];
+        dutSwap_ = name[2] == '2';
+        name = "DUT";
+    }
     if (name == "DUT") {
         next = dut_.get();
     } else if (name == "THRU" || name == "OPEND" || name == "OPEN" || name == "SHORT" ||
@@ -155,7 +168,13 @@ Cplx Analyser::WaveNow() const {
     if (rf.powerDown || lo.powerDown || connected_ == nullptr) return {0.0, 0.0};
     const double f = rf.FrequencyHz(kSynthClockHz);
     const UserBytes& u = serial_.user();
-    return DetectorWave(f, connected_->S(f), u.bridge(), u.swap());
+    bool bridge = u.bridge(), swap = u.swap();
+    if (byHand_) {
+        const bool dut = fixture_ == "DUT";
+        bridge = dut ? dutBridge_ : fixture_ != "THRU" && fixture_ != "OPEND";
+        swap = dut && dutSwap_;
+    }
+    return DetectorWave(f, connected_->S(f), bridge, swap);
 }
 
 double Analyser::LevelAt(int64_t t) const {

@@ -82,7 +82,18 @@ public:
     Fault fault() const { return options_.fault; }
 
     /// Mounts "THRU", "OPEND", "OPEN", "SHORT", "LOAD" or "DUT" (any case).
+    /// The paths follow the switch lines of B0 (the test-set switch) until
+    /// the analyser is cabled by hand: "S11", "S21", "S12" or "S22" mounts
+    /// the device under test cabled for that parameter (reflection on the
+    /// bridge, or transmission to the detector; the device turned round
+    /// for S12 and S22), and from then on the switch lines route nothing:
+    /// the device keeps its cabling, the standards are cabled as they are
+    /// asked for (thru and detector open at the detector, open, short and
+    /// load at the bridge port). "SWITCH" gives the paths back to the
+    /// switch.
     bool Mount(std::string_view fixture);
+    /// Cabled by hand (a "S11".."S22" mount since the last "SWITCH").
+    bool cabledByHand() const { return byHand_; }
     /// Chooses the device behind "DUT" (built-in name or Touchstone file).
     bool SetDut(std::string_view nameOrPath, std::string& error);
     const std::string& fixture() const { return fixture_; }
@@ -125,6 +136,9 @@ private:
     const Device* connected_ = nullptr;
     std::string fixture_ = "DUT";
     std::string error_;
+    bool byHand_ = false;      // cabled by hand: the switch lines route nothing
+    bool dutBridge_ = false;   // the hand cabling of the device under test
+    bool dutSwap_ = false;
 
     // Detector output settling: level = target + (before - target) e^-(t-tc)/tau.
     double target_ = 0.0;

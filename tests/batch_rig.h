@@ -20,7 +20,8 @@ struct BatchRig {
     int timeoutMs = 120000;     ///< how long a run may take
 
     /// Copies the shipped files named into the working directory.
-    void Ship(std::initializer_list<const char*> files = {"tavrel.Cfg", "MastCalib.CC", "Master.cd"}) {
+    void Ship(std::initializer_list<const char*> files = {"tavrel.Cfg", "MastCalib.CC", "Master.cd",
+                                                          "Switch.cd"}) {
         for (const char* f : files)
             QFile::copy(QString(VNA_SOURCE_DIR "/data/") + f, dir.filePath(f));
     }

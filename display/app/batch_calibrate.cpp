@@ -81,7 +81,9 @@ int BatchCalibrate::Run() {
     cal = CalibTable{};
     cal.title = o_.title.toStdString();
     PlanChoice choice;
-    choice.S_Swi_Cal = true;
+    // The plan of the analyser the configuration describes: with the
+    // S-parameter switch, or the standards cabled by hand without it.
+    choice.S_Swi_Cal = m_.config().SparmSw;
     choice.RefCal = true;
     choice.Sped = {false, false, false, false};
     for (int16_t speed : o_.speeds)

@@ -1,6 +1,7 @@
 #pragma once
 // Batch calibration: runs the calibration window's plan without a window,
-// with the S-parameter switch and the chosen converter speeds, at the
+// with the S-parameter switch when the configuration has it (SPAR=Y) and the
+// chosen converter speeds, at the
 // frequencies of a calibration control file, and writes the calibration
 // data file. On the simulated analyser the standards are mounted for each
 // step; on real hardware each prompt waits on the terminal ("Mount Thru

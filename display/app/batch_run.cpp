@@ -1,5 +1,6 @@
 #include "display/app/batch_run.h"
 
+#include "display/calib/calib_file.h"
 #include "display/measure/qt_text.h"
 #include "display/graph/qrg_picture.h"
 #include "display/graph/skala.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 
 double RowSeconds(int speed, int timeMs) {
@@ -73,6 +75,18 @@ QString CheckBatchOptions(const BatchOptions& o, int32_t* startOut, int32_t* end
     if (params)
         *params = p;
     return {};
+}
+
+QString CheckCalFile(const QString& calFile) {
+    if (calFile.isEmpty())
+        return {};
+    if (!QFileInfo::exists(calFile))
+        return "--cal: there is no calibration file " + calFile + ".";
+    auto scratch = std::make_unique<CalibTable>();
+    std::string switchOption;
+    const CalibFileStatus st =
+        ReadCalibrationFile(calFile.toStdString(), *scratch, switchOption);
+    return st.ok ? QString() : "--cal: the calibration file cannot be read: " + Q(st.message);
 }
 
 BatchJob::BatchJob(MasterSession& session, QTextStream& err) : m_(session), err_(err) {
@@ -249,7 +263,9 @@ int BatchRun::MeasureOne(int16_t smessure) {
 
 int BatchRun::Run() {
     std::vector<int16_t> params;
-    const QString bad = CheckBatchOptions(o_, &start_, &end_, &params);
+    QString bad = CheckBatchOptions(o_, &start_, &end_, &params);
+    if (bad.isEmpty())
+        bad = CheckCalFile(o_.start_.calFile);  // before the server is started
     if (!bad.isEmpty()) {
         err_ << "tavrel13: " << bad << "\n";
         return kBatchUsage;

@@ -56,6 +56,11 @@ double RowSeconds(int speed, int timeMs);
 QString CheckBatchOptions(const BatchOptions& o, int32_t* start = nullptr,
                           int32_t* end = nullptr, std::vector<int16_t>* params = nullptr);
 
+/// A calibration file asked for with --cal that cannot be read: the reason,
+/// naming the file (relative names are taken from the working directory the
+/// program runs in); an empty text when it reads well or none was asked for.
+QString CheckCalFile(const QString& calFile);
+
 /// What every batch job shares: the session, the error stream, waiting on
 /// the event loop, and noticing that the server has ended.
 class BatchJob : public QObject {

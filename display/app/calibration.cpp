@@ -23,10 +23,4 @@ void Calibration::CalibrationEndScan() {
 
 Calibration::~Calibration() { m_.setCalibration(nullptr); }
 
-bool Calibration::Simulated() const {
-    const QStringList& o = m_.options().serverOptions;
-    const qsizetype i = o.indexOf("--driver");
-    if (i >= 0 && i + 1 < o.size())
-        return o[i + 1].trimmed().toLower().startsWith("sim");
-    return m_.config().Driver == DriverKind::Sim;
-}
+bool Calibration::Simulated() const { return m_.Simulated(); }

@@ -6,13 +6,16 @@
 #include "display/app/master_window.h"
 #include "display/measure/qt_text.h"
 #include "display/calib/calib_dump.h"
+#include "display/calib/calib_state.h"
 #include "display/calib/calib_win.h"
+#include "display/config/vna_control.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QDockWidget>
 #include <QPushButton>
+#include <QTimer>
 
 CalibrationWindows::CalibrationWindows(Master& master, MasterSession& session,
                                        Calibration& calibration)
@@ -20,6 +23,7 @@ CalibrationWindows::CalibrationWindows(Master& master, MasterSession& session,
     win_ = new CalibWin(c_.procedure(), m_.options().workDir);
     sub_ = w_.AddPanel(win_, "Calibration");  // "CalibWinWindow"
     connect(win_, &CalibWin::Message, &w_, &Master::Message);
+    connect(win_, &CalibWin::Status, &w_, &Master::Status);
 
     MenuCal_ = w_.findChild<QAction*>("MenuCal");
     if (MenuCal_) {
@@ -51,6 +55,15 @@ CalibrationWindows::CalibrationWindows(Master& master, MasterSession& session,
         dump->setEnabled(true);
         connect(dump, &QPushButton::clicked, this, &CalibrationWindows::DUMDUM_Click);
     }
+    // S-Switch follows the configuration's switch option when it changes.
+    if (auto* control = w_.findChild<VnaControl*>("VnaControl")) {
+        auto follow = [this](const VnaConfig& cfg) {
+            if (cfg.SparmSw != switchFitted_)
+                win_->setSwitchFitted(switchFitted_ = cfg.SparmSw);
+        };
+        connect(control, &VnaControl::ConfigChanged, this, follow);
+        connect(control, &VnaControl::ConfigLoaded, this, follow);
+    }
     // Shown at start-up, like the other child windows.
     sub_->show();
 }
@@ -62,11 +75,17 @@ CalibrationWindows::~CalibrationWindows() {
 
 void CalibrationWindows::AfterStartup() {
     win_->InitSpeeds(m_.config().VNAType);
+    switchFitted_ = m_.config().SparmSw;
+    win_->setSwitchFitted(switchFitted_);
     win_->setSimulated(c_.Simulated());
-    const QString file =
-        m_.options().calFile.isEmpty() ? m_.DefaultCalFile() : m_.options().calFile;
-    if (m_.state().CalMastData)
+    // The window says what the status bar said at start-up.
+    const QString file = m_.LoadedCalFile();
+    if (m_.state().CalMastData && !file.isEmpty()) {
         win_->ShowCalibrationFile(file, Q(m_.calib().title));
+        win_->CalibMessage(CalibrationLoadedText(file.toStdString()));
+    } else {
+        win_->CalibMessage(CalibratedText(m_.state()));
+    }
 }
 
 void CalibrationWindows::MenuCal_Click() {
@@ -85,6 +104,19 @@ void CalibrationWindows::DUMDUM_Click() {
 }
 
 void CalibrationWindows::ShowScanCalib(bool shown) { ScanCalib_->setVisible(shown); }
+
+void CalibrationWindows::ScanCalEnded(const std::string& refusal) {
+    const std::string text =
+        refusal.empty() ? std::string("Scan calibration done:") + CalibratedText(m_.state())
+                        : "Scan calibration refused: " + refusal;
+    win_->CalibMessage(text);
+    w_.Status(Q(text));
+    // The end comes inside the handler of a data report; the message box
+    // waits for the user, so it opens after the report has been taken (the
+    // server waits for that over the local link).
+    if (!refusal.empty())
+        QTimer::singleShot(0, this, [this, t = Q(text)] { w_.Message(t); });
+}
 
 void CalibrationWindows::ShowScanCalRdy(bool shown, const std::string& caption) {
     if (shown)

@@ -32,6 +32,8 @@ public:
     // ---- ScanCalView ----
     void ShowScanCalib(bool shown) override;
     void ShowScanCalRdy(bool shown, const std::string& caption) override;
+    /// The status bar and the calibration window say how it ended.
+    void ScanCalEnded(const std::string& refusal) override;
 
 public slots:
     void MenuCal_Click();
@@ -46,4 +48,5 @@ private:
     QAction* MenuCal_ = nullptr;
     QPushButton* ScanCalib_ = nullptr;
     QPushButton* ScanCalRdy_ = nullptr;
+    bool switchFitted_ = false;  // what S-Switch was last set to from the configuration
 };

@@ -2,6 +2,7 @@
 
 #include "display/measure/qt_text.h"
 #include "display/calib/calib_file.h"
+#include "display/calib/calib_state.h"
 #include "display/config/user_bytes.h"
 #include "display/graph/skala.h"
 #include "display/measure/formatting.h"
@@ -39,6 +40,7 @@ MasterSession::MasterSession(MeasureState& s, CalibTable& cal, QObject* parent)
     connect(&link_.client(), &vna::Stateinfo, this, &MasterSession::vna_Stateinfo);
     connect(&link_, &LinkTransport::Connected, this, [this](const QString& status) {
         measure_.LinkConnected();
+        cablingPending_ = true;  // told with the server's first row, after the sweep
         views_.Status(status);
     });
     connect(&link_, &LinkTransport::Closed, this, [this](const QString& status) {
@@ -71,6 +73,12 @@ MasterSession::MasterSession(MeasureState& s, CalibTable& cal, QObject* parent)
                                         : "BrindleV1 ended: " + err);
         emit ServerEnded(code, err);
     });
+    connect(this, &MeasurementEvents::RecordArriving, this, [this] {
+        if (cablingPending_) {
+            cablingPending_ = false;
+            TellCabling();
+        }
+    });
     connect(this, &MeasurementEvents::RecordIn, &vnaTest_,
             [this](const VnaDataRec& rec) { vnaTest_.Row(rec.table, rec.idx, rec.Data); });
     connect(&link_.client(), &vna::Stateinfo, &vnaTest_, &VnaTestRun::State);
@@ -83,6 +91,7 @@ MasterSession::MasterSession(MeasureState& s, CalibTable& cal, QObject* parent)
 MasterSession::~MasterSession() { Shutdown(); }
 
 void MasterSession::setConfig(const VnaConfig& cfg) {
+    const bool switchChanged = cfg.SparmSw != cfg_.SparmSw;
     cfg_ = cfg;
     s_.VNAPort = cfg_.VNAPort;
     s_.VNAClock = cfg_.VNAClock;
@@ -91,6 +100,8 @@ void MasterSession::setConfig(const VnaConfig& cfg) {
     s_.DDEServer = cfg_.DDEProt;
     measure_.sweep().setVNAType(cfg_.VNAType);
     measure_.setSwitchOption(cfg_.SparmSw);
+    if (switchChanged)
+        TellCabling(true);
     const unsigned changed = ApplyUserBytes(cfg_, s_.ControlBytes);
     if (changed == 0)
         return;
@@ -270,7 +281,8 @@ bool MasterSession::Startup() {
             return false;
         }
     } else {
-        views_.Status("Calibration " + calFile + " loaded.");
+        loadedCalFile_ = calFile;
+        views_.Status(Q(CalibrationLoadedText(calFile.toStdString())));
     }
     // Step 14: the link and the server. When either cannot start, the link
     // is closed again (nothing waits for a server that will not come) and
@@ -367,6 +379,34 @@ void MasterSession::VnaStopTCP() { link_.client().StopTcp(); }
 void MasterSession::VnaStartTCP() { link_.client().StartTcp(); }
 void MasterSession::vnaMarkEnd(int16_t a, int16_t b) { link_.client().MarkEnd(a, b); }
 void MasterSession::VnaMount(const QByteArray& fixture) { link_.client().Mount(fixture); }
+
+// ---- the cabling of the simulated analyser ----
+
+bool MasterSession::Simulated() const {
+    const QStringList& o = options_.serverOptions;
+    const qsizetype i = o.indexOf("--driver");
+    if (i >= 0 && i + 1 < o.size())
+        return o[i + 1].trimmed().toLower().startsWith("sim");
+    return cfg_.Driver == DriverKind::Sim;
+}
+
+void MasterSession::TellCabling(bool evenWithSwitch) {
+    if ((cfg_.SparmSw && !evenWithSwitch) || !link_.connected() || !Simulated())
+        return;
+    const std::string_view f = CablingFixture(cfg_.SparmSw, s_.Smessure);
+    VnaMount(QByteArray(f.data(), static_cast<qsizetype>(f.size())));
+}
+
+void MasterSession::ConfigDone_Click() {
+    if (measure_.configDoneRed())
+        TellCabling();
+    measure_.ConfigDone_Click();
+}
+
+void MasterSession::SetMeasured(int16_t smessure) {
+    measure_.SetMeasured(smessure);
+    TellCabling();
+}
 
 // ---- reports about the server ----
 

@@ -94,6 +94,10 @@ public:
     const LinkPlan& linkPlan() const { return plan_; }
     /// The default calibration file of the switch option.
     QString DefaultCalFile() const;
+    /// The calibration file the start-up loaded (empty when none): the
+    /// default file may name another one once the file has set the switch
+    /// option.
+    QString LoadedCalFile() const { return loadedCalFile_; }
     /// Reads a calibration file into the calibration table (unchanged on
     /// failure); the message (empty on success) names the file and line.
     QString LoadCalibration(const QString& fileName);
@@ -124,12 +128,23 @@ public:
 
     // ---- measured S-parameter ----
     void VnaMessure_Click() { measure_.VnaMessure_Click(); }
-    void ConfigDone_Click() { measure_.ConfigDone_Click(); }
+    /// The user has reconnected the instrument: the simulated analyser is
+    /// told the cabling first.
+    void ConfigDone_Click();
     static QString MessureCaption(int smessure) {
         return MeasurementSession::MessureCaption(smessure);
     }
-    /// Sets Smessure and the switch word for it (bridge and port switch).
-    void SetMeasured(int16_t smessure) { measure_.SetMeasured(smessure); }
+    /// Sets Smessure and the switch word for it (bridge and port switch);
+    /// without the switch the simulated analyser is told the cabling.
+    void SetMeasured(int16_t smessure);
+    /// The server runs the simulated analyser (the driver asked for on the
+    /// command line, else the configuration's).
+    bool Simulated() const;
+    /// Tells the simulated analyser what the user was asked to connect:
+    /// without the S-parameter switch, the device cabled by hand for the
+    /// measured parameter ("S11".."S22"); with it (when `evenWithSwitch`)
+    /// "SWITCH". Nothing on other drivers or while the link is down.
+    void TellCabling(bool evenWithSwitch = false);
 
     // ---- the program's state ----
     MeasureState& state() { return s_; }
@@ -196,8 +211,10 @@ private:
     LinkPlan plan_;
     QString title_;
     QString lastError_;
+    QString loadedCalFile_;
     bool lastErrorShown_ = false;
     std::array<QString, kSdataTables> vnaCTitle_{"Measurement"};
     bool noAnswerShown_ = false;
+    bool cablingPending_ = false;  // a server connected: tell it the cabling
     bool shutDown_ = false;
 };

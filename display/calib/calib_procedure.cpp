@@ -2,6 +2,7 @@
 
 #include "display/calib/calib_file.h"
 #include "display/calib/calib_intake.h"
+#include "display/calib/calib_state.h"
 #include "display/measure/sweep_generation.h"
 #include "link/text_rules.h"
 
@@ -66,6 +67,12 @@ bool CalibProcedure::RedoGlobal(const PlanChoice& choice) {
     if (view_)
         view_->MastConttitle(cf.title);
 
+    // What the steps overwrite comes back if the plan's calibration is refused.
+    if (!before_)
+        before_ = std::make_unique<CalibTable>();
+    *before_ = cal_;
+    switchBefore_ = s_.SwitchOption;
+    refused_ = false;
     planSize_ = BuildCalibrationPlan(plan_, choice, s_.CalWaitTime, s_.SwitchOption);
     s_.CurrentStep = 0;
     planEnded_ = false;
@@ -99,9 +106,13 @@ void CalibProcedure::CalAuto() {
     waiting_ = false;
     if (step->End) {
         planEnded_ = true;
-        if (view_) {
+        if (view_)
             view_->ShowCalibDone(false);
-            view_->CalibMessage("Calibration ended - save or close window");
+        if (AcceptPlan()) {
+            if (view_)
+                view_->CalibMessage("Calibration ended - save or close window");
+        } else {
+            Tell(kStandardsAlikeText);
         }
         Mount("DUT");
         link_.vnaNewScan(0);
@@ -221,6 +232,39 @@ void CalibProcedure::CalibrationNextIn(const VnaDataRec& rec) {
     }
 }
 
+bool CalibProcedure::AcceptPlan() {
+    // The speeds whose reflection standards the plan measured, and whether
+    // it measured the swapped ones too.
+    std::array<bool, kCalSpeeds> reflection{};
+    bool swapped = false;
+    for (int i = 0; i < planSize_ && i < kPlanSteps; ++i) {
+        const PlanStep& st = plan_[static_cast<size_t>(i)];
+        if (st.End || !st.SE || st.Speed < 0 || st.Speed >= kCalSpeeds)
+            continue;
+        if (st.Plug >= kSlotOpeB)
+            reflection[static_cast<size_t>(st.Speed)] = true;
+        swapped = swapped || st.Plug >= kSlotOpeBS;
+    }
+    bool any = false;
+    for (int sp = 0; sp < kCalSpeeds; ++sp) {
+        if (!reflection[static_cast<size_t>(sp)])
+            continue;
+        any = true;
+        const SpeedTable& t = cal_.speed[static_cast<size_t>(sp)];
+        if (StandardsReadAlike(t, cal_.Maxinuse, kSlotOpeB) ||
+            (swapped && StandardsReadAlike(t, cal_.Maxinuse, kSlotOpeBS))) {
+            if (before_)
+                cal_ = *before_;
+            s_.SwitchOption = switchBefore_;
+            refused_ = true;
+            return false;
+        }
+    }
+    if (any)
+        s_.CalMastData = true;
+    return true;
+}
+
 bool CalibProcedure::EndStep() {
     // The end of a scan that began before this step's own scan is not its end.
     if (!s_.CalibrationOn || !started_)
@@ -229,6 +273,9 @@ bool CalibProcedure::EndStep() {
     if (c >= 0 && c < kPlanSteps)
         plan_[static_cast<size_t>(c)].SE = true;
     endedRows_ = stepRows_;
+    // The last rows of a scan do not reach the mark the rows count up to.
+    if (view_)
+        view_->CalProgress(kCalProgressMax);
     s_.CalibrationNxtIn = 0;
     s_.CalibrationOn = false;
     started_ = false;

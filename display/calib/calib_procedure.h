@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -78,7 +79,12 @@ public:
     /// is refused (told through the view): nothing is programmed and the
     /// plan stays as it was. A step still running is abandoned first.
     bool RedoGlobal(const PlanChoice& choice);
-    /// Advances the plan and runs the next step, or waits for the user.
+    /// Advances the plan and runs the next step, or waits for the user. At
+    /// the End step the plan's reflection steps are checked: when their
+    /// open, short and load read alike at a speed (they were not measured
+    /// at the bridge) the calibration is refused with kStandardsAlikeText
+    /// and the table is put back as it was before Redo; otherwise the table
+    /// counts as the calibration in use (CalMastData).
     void CalAuto();
     /// The user has carried out the prompted action.
     void CalibDone();
@@ -89,7 +95,8 @@ public:
     /// Rows count from the step scan's own row 0; rows measured with another
     /// speed or switch word (still on their way from before) are not filed.
     void CalibrationNextIn(const VnaDataRec& rec);
-    /// The server ended a scan: ends the running step and goes on.
+    /// The server ended a scan: ends the running step (its progress at the
+    /// full mark) and goes on.
     void CalibrationStepEnded();
     /// Ends the running step (true) without going on; CalAuto then goes on.
     /// For callers that must leave the link's handler before the next step.
@@ -129,8 +136,13 @@ public:
     void StopTCP() { link_.VnaStopTCP(); }
     void StartTCP() { link_.VnaStartTCP(); }
 
+    /// The plan's calibration was refused because its standards read alike.
+    bool refused() const { return refused_; }
+
 private:
     void Tell(const std::string& message);
+    /// The End step: true when the calibration the plan made is kept.
+    bool AcceptPlan();
 
     MeasureState& s_;
     CalibTable& cal_;
@@ -142,6 +154,9 @@ private:
     bool waiting_ = false;
     bool started_ = false;
     bool autoMount_ = false;
+    bool refused_ = false;
+    std::unique_ptr<CalibTable> before_;  // the table as it was before Redo
+    std::string switchBefore_;            // and the switch option
     int stepRows_ = 0;
     int endedRows_ = 0;
     std::string controlFile_ = "MastCalib.CC";

@@ -1,4 +1,5 @@
 #include "display/calib/calib_win.h"
+#include "display/calib/calib_state.h"
 #include "display/measure/qt_text.h"
 
 #include <QCheckBox>
@@ -139,6 +140,11 @@ void CalibWin::setSimulated(bool simulated) {
     p_.setAutoMount(simulated);
 }
 
+void CalibWin::setSwitchFitted(bool fitted) {
+    S_Swi_Cal_->setChecked(fitted);
+    S_Swi_Cal_->setEnabled(fitted);
+}
+
 void CalibWin::ShowCalibrationFile(const QString& fileName, const QString& title) {
     ShowFileName(CalMastFile_, fileName);
     MastCalTitle_->setText(title);
@@ -200,6 +206,9 @@ void CalibWin::CalLoad_Click() {
         return;
     }
     ShowFileName(CalMastFile_, name);
+    const QString done = Q(CalibrationLoadedText(name.toStdString()));
+    CalibMessage_->setText(done);
+    emit Status(done);
 }
 
 void CalibWin::CalSav_Click() {
@@ -212,6 +221,9 @@ void CalibWin::CalSav_Click() {
         return;
     }
     ShowFileName(CalMastFile_, name);
+    const QString done = Q(CalibrationSavedText(name.toStdString()));
+    CalibMessage_->setText(done);
+    emit Status(done);
 }
 
 void CalibWin::MastChg_Click() {

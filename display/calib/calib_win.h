@@ -36,6 +36,9 @@ public:
     /// On the simulated analyser the standards can be mounted automatically
     /// (AutoMount, ticked by default); elsewhere the tick is off and disabled.
     void setSimulated(bool simulated);
+    /// The configuration's S-parameter switch: S-Switch is ticked and
+    /// enabled with it, cleared and disabled without it.
+    void setSwitchFitted(bool fitted);
     /// The file names and titles shown after a calibration file was read
     /// elsewhere (start-up).
     void ShowCalibrationFile(const QString& fileName, const QString& title);
@@ -64,6 +67,9 @@ public slots:
 signals:
     /// A file could not be used; the main window tells the user.
     void Message(const QString& text);
+    /// A calibration file was loaded or saved ("Calibration Master.cd
+    /// loaded"): the main window's status bar says the same.
+    void Status(const QString& text);
     /// The window was shown or hidden (the menu entry's tick follows).
     void VisibilityChanged(bool shown);
 

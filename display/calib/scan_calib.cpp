@@ -1,6 +1,7 @@
 #include "display/calib/scan_calib.h"
 
 #include "display/calib/calib_procedure.h"
+#include "display/calib/calib_state.h"
 #include "display/measure/point_list.h"
 
 void ScanCalibration::Prompt(int16_t plug, const char* caption) {
@@ -36,20 +37,38 @@ void ScanCalibration::ScanCalRdy_Click() {
         case 1: Prompt(2, "Open Bridge"); break;
         case 2: Prompt(3, "Short Bridge"); break;
         case 3: Prompt(4, "Lad Bridge"); break;
-        default:
+        default: {
             s_.ScanCalState = 0;
-            s_.scancalOK = true;
             s_.ScanCalibrationON = false;
+            const bool alike = CapturedAlike();
+            if (alike)
+                ClearDone(s_);  // the table's calibration corrects again
+            s_.scancalOK = !alike;
             if (mount_)
                 mount_("DUT");
-            if (view_)
+            if (view_) {
                 view_->ShowScanCalib(true);
+                view_->ScanCalEnded(alike ? kStandardsAlikeText : "");
+            }
             break;
+        }
         }
         break;
     default:  // 0 idle, 3 capturing: nothing
         break;
     }
+}
+
+bool ScanCalibration::CapturedAlike() const {
+    int points = 0, alike = 0;
+    for (int16_t q = NextLive(s_, kLowerEnd); q != kUpperEnd; q = NextLive(s_, q)) {
+        const QrgPoint& p = s_.QrgPoints[q];
+        if (!p.OpeBCaptured || !p.ShoBCaptured || !p.LoadBCaptured)
+            continue;
+        ++points;
+        alike += StandardsAlike(p.OpeB, p.ShoB, p.LoadB);
+    }
+    return 2 * alike > points;
 }
 
 void ScanCalibration::AfterCorrect(const VnaDataRec& rec) {

@@ -17,6 +17,9 @@ public:
     virtual ~ScanCalView() = default;
     virtual void ShowScanCalib(bool shown) {}
     virtual void ShowScanCalRdy(bool shown, const std::string& caption) {}
+    /// The scan calibration ended: `refusal` is empty when it is in use,
+    /// else why it was refused.
+    virtual void ScanCalEnded(const std::string& refusal) {}
 };
 
 class ScanCalibration {
@@ -31,6 +34,9 @@ public:
     /// Starts: clears every point's captured flags, prompts "Mount Thru".
     void ScanCalib_Click();
     /// The user is ready (or the sweep wrapped): ScanCalEvent does the same.
+    /// After the load the calibration is checked: when open, short and load
+    /// read alike at most points it is refused (kStandardsAlikeText), the
+    /// captured values are dropped and scancalOK stays false.
     void ScanCalRdy_Click();
     void ScanCalEvent() { ScanCalRdy_Click(); }
     /// After the correction of a point for a quadrature record of table 0.
@@ -38,6 +44,8 @@ public:
 
 private:
     void Prompt(int16_t plug, const char* caption);
+    /// Open, short and load read alike at most of the points that captured them.
+    bool CapturedAlike() const;
 
     MeasureState& s_;
     ScanCalView* view_ = nullptr;

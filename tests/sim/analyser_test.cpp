@@ -161,4 +161,41 @@ TEST(Analyser, FixturesAndDuts) {
     EXPECT_NE(bad.error().find("nothing.s1p"), std::string::npos);
 }
 
+// Cabled by hand (no test-set switch in use), the paths follow what the user
+// was asked to connect and the switch lines of B0 route nothing; "SWITCH"
+// gives the routing back to them.
+TEST(Analyser, CabledByHandThePathsFollowTheCablingNotTheSwitchLines) {
+    sim::AnalyserOptions o;
+    o.noise = false;
+    o.drift = false;
+    sim::Analyser a(o);
+    const uint32_t word = 28953164u * 12;  // 12 MHz, off the filter's centre
+    const double f = word * sim::kSynthClockHz / 4294967296.0;
+    const sim::SMatrix dut = a.dut().S(f), open{1, 0, 0, 1}, thru{0, 1, 1, 0};
+    auto reading = [&](uint64_t B0) {  // in-phase counts with the switch word B0
+        Load(a, word, word, B0 << 32);  // B0 is the last byte shifted in
+        return Convert(a);
+    };
+    auto counts = [&](const sim::SMatrix& s, bool bridge, bool swap) {
+        return sim::Analyser::Counts(sim::DetectorWave(f, s, bridge, swap).real() +
+                                     sim::Analyser::kOffsetVolts);
+    };
+    ASSERT_TRUE(a.Mount("OPEN"));  // the switch routes: bridge line low, transmission
+    EXPECT_NEAR(reading(0), counts(open, false, false), 1);
+    ASSERT_TRUE(a.Mount("s11"));
+    EXPECT_NEAR(reading(0), counts(dut, true, false), 1);
+    ASSERT_TRUE(a.Mount("S22"));
+    EXPECT_NEAR(reading(4), counts(dut, true, true), 1);
+    // Standards where they are asked for, the device back with its cabling.
+    ASSERT_TRUE(a.Mount("OPEN"));
+    EXPECT_NEAR(reading(0), counts(open, true, false), 1);
+    ASSERT_TRUE(a.Mount("THRU"));
+    EXPECT_NEAR(reading(4), counts(thru, false, false), 1);
+    ASSERT_TRUE(a.Mount("DUT"));
+    EXPECT_NEAR(reading(0), counts(dut, true, true), 1);
+    ASSERT_TRUE(a.Mount("SWITCH"));
+    EXPECT_NEAR(reading(4), counts(dut, true, false), 1);
+    EXPECT_NEAR(reading(0), counts(dut, false, false), 1);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "display/graph/widgets/marker_panel.h"
 #include "display/graph/qrg_picture.h"
+#include "display/calib/calib_state.h"
 #include "display/graph/trace_map.h"
 
 #include <QCheckBox>
@@ -327,9 +328,10 @@ void QrgGraf::NewQrg(int32_t start, int32_t end) {
 void QrgGraf::makelive(int16_t p) {
     if (!plot_.layoutValid())
         return;
-    vnaRpt_->setText(StatusText(s_.VnaReportSpeed, s_.VnaReportTime, plot_.scales()[kScaleQrg], s_.scancalOK));
-    if (vnaRptGreen_ != s_.scancalOK) {  // a style change costs a relayout: only on change
-        vnaRptGreen_ = s_.scancalOK;
+    const bool calibrated = LiveCalibrated(s_);
+    vnaRpt_->setText(StatusText(s_.VnaReportSpeed, s_.VnaReportTime, plot_.scales()[kScaleQrg], calibrated));
+    if (vnaRptGreen_ != calibrated) {  // a style change costs a relayout: only on change
+        vnaRptGreen_ = calibrated;
         Paint(vnaRpt_, vnaRptGreen_ ? "#00ff00" : "#ffffff");
     }
     plot_.makelive(p);

@@ -5,6 +5,7 @@
 
 #include "display/graph/widgets/marker_panel.h"
 #include "display/graph/smith_picture.h"
+#include "display/calib/calib_state.h"
 #include "display/measure/formatting.h"
 
 #include <algorithm>
@@ -335,7 +336,7 @@ void SmithGraf::InfoLabels() {
     labMagDiv_->setText(QString::number(m.Div()));
     vnaSpd_->setText(QString::number(s_.VnaReportSpeed));
     vnaTi_->setText(QString::number(s_.VnaReportTime));
-    calib_->setText(s_.scancalOK ? " Calibrated" : "Not Calibrated");
+    calib_->setText(CalibratedText(s_));
 }
 
 void SmithGraf::PlaceLabels() {

@@ -107,6 +107,22 @@ TEST(BatchSystem, FailuresEndWithAMessageAndTheirExitStatus) {
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_TRUE(bad.errors.contains("--points")) << bad.errors.toStdString();
 
+    // A calibration file asked for that cannot be read: said with its name
+    // before the server is started, and nothing is measured.
+    for (const char* name : {"garbage.cd", "missing.cd"}) {
+        Batch badCal;
+        QFile garbage(badCal.dir.filePath("garbage.cd"));
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        garbage.write("\"no calibration here\"\r\n");
+        garbage.close();
+        badCal.Run({"--virtual-time", "--cal", name});
+        EXPECT_EQ(badCal.exitCode, 2) << badCal.errors.toStdString();
+        EXPECT_TRUE(badCal.errors.contains(name)) << badCal.errors.toStdString();
+        EXPECT_FALSE(badCal.errors.contains("server started")) << badCal.errors.toStdString();
+        EXPECT_FALSE(badCal.errors.contains("uncalibrated")) << badCal.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(badCal.dir.filePath("measurement.s2p")));
+    }
+
     Batch noServer;
     QProcess p;
     p.setProcessEnvironment(noServer.Env());

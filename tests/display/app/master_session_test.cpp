@@ -2,6 +2,7 @@
 // running-server warning, incoming link text, the measured S-parameter with
 // and without the switch option.
 #include "display/app/master_session.h"
+#include "display/calib/calib_file.h"
 #include "display/calib/calib_table.h"
 #include "display/graph/skala.h"
 #include "display/measure/point_list.h"
@@ -127,6 +128,28 @@ TEST(MasterStartup, SequenceCommandLineAndFirstScan) {
     EXPECT_EQ(r.m.Scales(2).max(), 11);
     EXPECT_TRUE(r.m.Scales(0).Reverse());
     EXPECT_FALSE(r.m.linkUp());  // the fake server never connects
+    r.m.Shutdown();
+}
+
+TEST(MasterStartup, TheCalibrationLoadedIsNamedInTheStatusBar) {
+    Rig r;
+    r.WriteFile("tavrel.Cfg", "Protocol=TCPIP\nTCPIPPort=0\n");  // no switch: Master.cd
+    auto table = std::make_unique<CalibTable>();
+    table->title = "Status";
+    // A calibration with the switch's slots: reading it sets the switch option.
+    ASSERT_TRUE(WriteCalibrationFile(r.dir.filePath("Master.cd").toStdString(), *table,
+                                     kSwitchMarker).ok);
+    StartOptions o;
+    o.workDir = r.dir.path();
+    o.serverPath = r.FakeServer();
+    r.m.setOptions(o);
+    ASSERT_TRUE(r.m.Startup()) << r.m.lastError().toStdString();
+    EXPECT_EQ(r.view.calls.filter("Status:Calibration"),
+              QStringList{"Status:Calibration Master.cd loaded"});
+    EXPECT_TRUE(r.s->CalMastData);
+    // The file loaded is still the one named, whatever the default now is.
+    EXPECT_EQ(r.m.LoadedCalFile(), r.dir.filePath("Master.cd"));
+    EXPECT_NE(r.m.DefaultCalFile(), r.m.LoadedCalFile());
     r.m.Shutdown();
 }
 

@@ -1,5 +1,6 @@
 #include "display/calib/calib_procedure.h"
 
+#include "display/calib/calib_state.h"
 #include "display/calib/data_intake.h"
 #include "display/calib/plan_driver.h"
 
@@ -116,13 +117,31 @@ protected:
         const PlanStep& st = p.plan()[s->CurrentStep];
         for (int idx = 0; idx < 8; ++idx) {
             const int point = idx / 2 - 1;
-            const int32_t data = idx == 1   ? 7000 + 10 * st.Plug + st.Speed
-                                 : idx < 2 ? 0
-                                           : Value(st.Plug, st.Speed, point, idx % 2);
+            int32_t data = idx == 1   ? 7000 + 10 * st.Plug + st.Speed
+                           : idx < 2 ? 0
+                                     : Value(st.Plug, st.Speed, point, idx % 2);
+            // Open, short and load measured where the bridge is not: the
+            // detector's offset, whatever is mounted.
+            if (alike && idx >= 2 && st.Plug >= kSlotOpeB)
+                data = 8000 + point + (idx % 2) * 3;
             Feed(Rec(idx, st.Speed, st.B0(), data));
         }
         p.CalibrationStepEnded();
     }
+    // Runs the plan to its end: Done at each prompt, a scan for each step;
+    // each step's progress ends at the full mark.
+    void RunPlan() {
+        for (int guard = 0; !p.planEnded(); ++guard) {
+            ASSERT_LT(guard, 80) << "the plan does not advance";
+            if (p.waitingForUser()) {
+                p.CalibDone();
+                continue;
+            }
+            ScanStep();
+            EXPECT_EQ(view.progress, kCalProgressMax);
+        }
+    }
+    bool alike = false;
 };
 
 TEST_F(Procedure, SwitchPlanRunsEveryStepIntoItsSlot) {
@@ -175,7 +194,7 @@ TEST_F(Procedure, SwitchPlanRunsEveryStepIntoItsSlot) {
     EXPECT_EQ(view.marked, 2);
     EXPECT_EQ(p.stepRows(), 8);  // rows 0..7 of the last step's scan
     EXPECT_EQ(p.endedStepRows(), 8);
-    EXPECT_EQ(view.progress, 7 * 10 / 4);
+    EXPECT_EQ(view.progress, kCalProgressMax);  // the step's last rows, then its end
     // Each standard mounted in turn, the load without a prompt, then the device.
     EXPECT_EQ(link.Mounts(),
               (std::vector<std::string>{"THRU", "LOAD", "OPEND", "OPEN", "SHORT", "DUT"}));
@@ -186,6 +205,34 @@ TEST_F(Procedure, SwitchPlanRunsEveryStepIntoItsSlot) {
     // The dump lists the plan with every step ended.
     EXPECT_NE(p.ListCalibrationPlan().find("Sort W. Switch SWAP Speed= 2"), std::string::npos);
     EXPECT_TRUE(p.plan()[15].SE);
+}
+
+TEST_F(Procedure, APlanWhoseStandardsReadAlikeIsRefusedAndTheTableKept) {
+    cal->title = "Before";
+    cal->speed[0].points[1].slot[kSlotOpeB] = Cplx(11, 12);
+    alike = true;
+    ASSERT_TRUE(p.RedoGlobal(PlanChoice{}));  // reflection at speed 0, no switch
+    RunPlan();
+    EXPECT_TRUE(p.refused());
+    EXPECT_EQ(view.message, kStandardsAlikeText);
+    ASSERT_EQ(view.refused.size(), 1u);
+    EXPECT_EQ(view.refused[0], kStandardsAlikeText);
+    // Not marked calibrated: the table is the one from before the plan.
+    EXPECT_FALSE(s->CalMastData);
+    EXPECT_EQ(cal->title, "Before");
+    EXPECT_EQ(cal->speed[0].points[1].slot[kSlotOpeB], Cplx(11, 12));
+    EXPECT_EQ(cal->speed[0].points[1].slot[kSlotThru], Cplx(0, 0));
+    EXPECT_FALSE(cal->speed[0].Calibrated);
+    EXPECT_EQ(link.log.back(), "new 0");  // the live sweep goes on
+
+    // Measured at the bridge, the same plan is kept and is the calibration in use.
+    alike = false;
+    ASSERT_TRUE(p.RedoGlobal(PlanChoice{}));
+    RunPlan();
+    EXPECT_FALSE(p.refused());
+    EXPECT_EQ(view.message, "Calibration ended - save or close window");
+    EXPECT_TRUE(s->CalMastData);
+    EXPECT_EQ(cal->speed[0].points[1].slot[kSlotOpeB], Cplx(2001, 2051));
 }
 
 TEST_F(Procedure, PromptsWaitAndDoneRunsTheStepAtOnce) {

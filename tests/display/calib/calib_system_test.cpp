@@ -243,6 +243,9 @@ TEST(CalibSystem, WindowCalibrationSavedAndUsedInANewRun) {
                                     "Leave Ports Open", "Short Ports"}));
     EXPECT_TRUE(calibration.procedure().planEnded());
     EXPECT_EQ(state->SwitchOption, " Switch ");
+    // The last step's bar ends full; the calibration made is the one in use.
+    EXPECT_EQ(progress->value(), progress->maximum());
+    EXPECT_TRUE(state->CalMastData);
 
     w->setFileChooser([&](const QString&, const QString&, bool save, const QString&) {
         EXPECT_TRUE(save);
@@ -251,6 +254,7 @@ TEST(CalibSystem, WindowCalibrationSavedAndUsedInANewRun) {
     w->findChild<QPushButton*>("CalSav")->click();
     ASSERT_TRUE(QFile::exists(b.dir.filePath("window.cd")));
     EXPECT_EQ(w->findChild<QLabel*>("CalMastFile")->text(), "window.cd");
+    EXPECT_EQ(master.findChild<QLabel*>("StatusText")->text(), "Calibration window.cd saved");
     session.Shutdown();
 
     // A new run measures with it.

@@ -87,6 +87,13 @@ TEST(CalibWin, ControlsAndThePlanOnThem) {
     EXPECT_FALSE(r.C<QCheckBox>("AutoMount")->isEnabled());
     r.w->setSimulated(true);
     EXPECT_TRUE(r.C<QCheckBox>("AutoMount")->isChecked());
+    // S-Switch follows the configuration's switch.
+    r.w->setSwitchFitted(true);
+    EXPECT_TRUE(r.C<QCheckBox>("S_Swi_Cal")->isChecked());
+    EXPECT_TRUE(r.C<QCheckBox>("S_Swi_Cal")->isEnabled());
+    r.w->setSwitchFitted(false);
+    EXPECT_FALSE(r.C<QCheckBox>("S_Swi_Cal")->isChecked());
+    EXPECT_FALSE(r.C<QCheckBox>("S_Swi_Cal")->isEnabled());
 
     r.w->show();
     r.C<QPushButton>("RedoGlobal")->click();
@@ -122,6 +129,7 @@ TEST(CalibWin, FileButtonsAndTheirDialogs) {
         return answer;
     });
     QSignalSpy messages(r.w.get(), &CalibWin::Message);
+    QSignalSpy status(r.w.get(), &CalibWin::Status);
 
     // Save, then load it back after the table changed.
     r.cal->title = "Bench";
@@ -132,6 +140,10 @@ TEST(CalibWin, FileButtonsAndTheirDialogs) {
                                 r.dir.path());
     EXPECT_EQ(r.C<QLabel>("CalMastFile")->text(), "saved.cd");
     EXPECT_EQ(r.link.log.mid(0, 2), (QStringList{"stopTCP", "startTCP"}));
+    // Confirmed in the window and, through Status, in the main window's status bar.
+    EXPECT_EQ(r.C<QLabel>("CalibMessage")->text(), "Calibration saved.cd saved");
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_EQ(status[0][0].toString(), "Calibration saved.cd saved");
     r.cal->speed[1].points[0].slot[2] = Cplx(0, 0);
     r.C<QPushButton>("CalLoad")->click();
     EXPECT_EQ(asked.back(), "Load Calibration Data|Calibration Data (*.CD *.cd)|open|" +
@@ -139,6 +151,10 @@ TEST(CalibWin, FileButtonsAndTheirDialogs) {
     EXPECT_EQ(r.cal->speed[1].points[0].slot[2], Cplx(-5, 6));
     EXPECT_EQ(r.C<QLabel>("MastCalTitle")->text(), "Bench");
     EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(r.C<QLabel>("CalibMessage")->text(), "Calibration saved.cd loaded");
+    ASSERT_EQ(status.size(), 2);
+    EXPECT_EQ(status[1][0].toString(), "Calibration saved.cd loaded");
+    EXPECT_TRUE(r.s->CalMastData);
 
     // A file that cannot be read: told, and the calibration stays.
     std::ofstream(r.dir.filePath("broken.CD").toStdString()) << "\" / x / 3\"\r\n";
@@ -148,6 +164,7 @@ TEST(CalibWin, FileButtonsAndTheirDialogs) {
     EXPECT_TRUE(messages[0][0].toString().contains("broken.CD"));
     EXPECT_EQ(r.cal->speed[1].points[0].slot[2], Cplx(-5, 6));
     EXPECT_EQ(r.C<QLabel>("CalMastFile")->text(), "saved.cd");
+    EXPECT_EQ(status.size(), 2);  // nothing confirmed
 
     // Cancelled: nothing changes, the link runs again.
     answer.clear();

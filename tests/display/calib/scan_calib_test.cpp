@@ -1,5 +1,6 @@
 #include "display/calib/scan_calib.h"
 
+#include "display/calib/calib_state.h"
 #include "display/measure/point_list.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@ namespace {
 struct View : ScanCalView {
     bool scanCalib = true, rdy = false;
     std::string caption;
+    std::string ended = "not ended";
     void ShowScanCalib(bool s) override { scanCalib = s; }
+    void ScanCalEnded(const std::string& refusal) override { ended = refusal; }
     void ShowScanCalRdy(bool s, const std::string& c) override {
         rdy = s;
         if (s)
@@ -36,9 +39,10 @@ protected:
             InsertLive(*s, f);
     }
     // The live sweep reaches point i: its reading is (plug, i), then the hook.
-    void Point(int i, int plug) {
+    void Point(int i, int plug) { Point(i, Cplx(100 * plug + i, -i)); }
+    void Point(int i, Cplx reading) {
         QrgPoint& q = s->QrgPoints[FindQrg(*s, kF[i])];
-        q.Mess = Cplx(100 * plug + i, -i);
+        q.Mess = reading;
         VnaDataRec r;
         r.Qrg = kF[i];
         r.Phase = 8;
@@ -87,6 +91,7 @@ TEST_F(ScanCal, MidBandStartCapturesToTheFirstRepeatedPointThenAdvances) {
     }
     EXPECT_EQ(s->ScanCalState, 0);
     EXPECT_TRUE(s->scancalOK);
+    EXPECT_EQ(view.ended, "");
     EXPECT_TRUE(view.scanCalib);
     EXPECT_EQ(mounts,
               (std::vector<std::string>{"THRU", "OPEND", "OPEN", "SHORT", "LOAD", "DUT"}));
@@ -95,6 +100,26 @@ TEST_F(ScanCal, MidBandStartCapturesToTheFirstRepeatedPointThenAdvances) {
     Point(0, 50);
     EXPECT_EQ(s->ScanCalState, 0);
     EXPECT_EQ(Value(0, 4), Cplx(400, 0));
+}
+
+TEST_F(ScanCal, StandardsThatReadAlikeAreRefused) {
+    sc.ScanCalib_Click();
+    for (int plug = 0; plug < 5; ++plug) {
+        sc.ScanCalRdy_Click();
+        // Open, short and load read the detector's offset (within 1 %).
+        for (int i : {0, 1, 2, 3, 4, 0})
+            Point(i, plug < 2 ? Cplx(100 * plug + i, -i) : Cplx(8000 + 20 * plug, 7));
+        Point(1, 0);  // on to the next standard, or the end
+    }
+    EXPECT_EQ(s->ScanCalState, 0);
+    EXPECT_EQ(view.ended, kStandardsAlikeText);
+    EXPECT_FALSE(s->scancalOK);
+    EXPECT_FALSE(s->ScanCalibrationON);
+    EXPECT_TRUE(view.scanCalib);
+    // Nothing captured stays: the table's calibration corrects again.
+    const QrgPoint& q = s->QrgPoints[FindQrg(*s, kF[2])];
+    EXPECT_FALSE(q.ThruCaptured || q.OpeBCaptured || q.LoadBCaptured);
+    EXPECT_EQ(mounts.back(), "DUT");
 }
 
 } // namespace

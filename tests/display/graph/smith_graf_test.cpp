@@ -44,6 +44,20 @@ TEST_F(SmithGrafFixture, ControlsAndLoading) {
     EXPECT_EQ(Get<QLabel>("QrgSlideStart")->text().isEmpty(), false);
 }
 
+TEST_F(SmithGrafFixture, InfoSaysCalibratedWhicheverCalibrationCorrects) {
+    Make();
+    s->CalMastData = true;  // a calibration file loaded, or made by the plan
+    w->Refscreen();
+    EXPECT_EQ(Text("SmithCalib"), " Calibrated");
+    s->CalMastData = false;
+    s->scancalOK = true;  // a finished scan calibration
+    w->Refscreen();
+    EXPECT_EQ(Text("SmithCalib"), " Calibrated");
+    s->scancalOK = false;
+    w->Refscreen();
+    EXPECT_EQ(Text("SmithCalib"), "Not Calibrated");
+}
+
 TEST_F(SmithGrafFixture, MagnitudeOfReflectionCannotMoveAndAutoFollowsTheMeasurement) {
     Make();
     Get<QRadioButton>("SmiScaAdj_1")->click();
