@@ -17,7 +17,14 @@
 // travel encrypted and arrive as they were sent. A peer that fails the
 // handshake (no key, another key, plain text, silence for the handshake
 // timeout) raises Refused and nothing else: no request, no Connected, no
-// Error; nothing it sent is delivered. Without a key: plain TCP.
+// Error; nothing it sent is delivered. Without a key: plain TCP, for the
+// programs of one user on one machine only: a connection whose other end
+// belongs to another user, or whose user cannot be known (peer_check.h),
+// raises Refused in the same way, on either side.
+//
+// A connection that goes silent is found out: the system asks the peer
+// after a few seconds of silence, and a peer that neither answers nor
+// acknowledges what was sent within about 15 s ends the connection.
 // QtCore + QtNetwork only; lives on one thread.
 
 #include <QByteArray>
@@ -61,6 +68,12 @@ public:
     /// closing the one there was. Requests not accepted inside the
     /// ConnectionRequest handler are refused.
     bool Accept(int requestID);
+    /// Turns the request `requestID` away: sends it `farewell` (a text of
+    /// the link, so that the peer can tell why) and closes it; the
+    /// connection there is stays. Only inside the ConnectionRequest handler.
+    bool Decline(int requestID, const QByteArray& farewell);
+    /// The peer address of a pending request ("" when there is none).
+    QString requestAddress(int requestID) const;
 
     // ---- connecting side ----
     void setRemoteHost(const QString& host) { remoteHost_ = host; }
@@ -108,7 +121,8 @@ signals:
     void Closed();
     void DataArrival(qint64 bytesTotal);
     void Error(int number, const QString& description);
-    /// A peer failed the handshake (see above); `peerAddress` as peerAddress().
+    /// A peer failed the handshake or the check of its user (see above);
+    /// `peerAddress` as peerAddress().
     /// The connecting side is closed again (state 0).
     void Refused(const QString& peerAddress, const QString& reason);
 
@@ -116,6 +130,8 @@ private:
     void OnNewConnection();
     void Adopt(QTcpSocket* s);
     void OnSocketError(int qtError);
+    // Has the system watch that the peer of the connection `s` is still there.
+    static void WatchPeer(QTcpSocket& s);
     void DropSocket();
     bool Up() const; // connected and past the handshake
 
