@@ -23,6 +23,9 @@ QString Latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizet
 QString NText(long long v) { return QString::fromStdString(txt::N(v)); }
 
 constexpr int kTimer1Ms = 100;
+// Text received before the start that is kept for it, at most (the
+// display program's first table and its start take a few hundred bytes).
+constexpr size_t kHeldBeforeStart = 64 * 1024;
 
 } // namespace
 
@@ -121,6 +124,12 @@ void ServerShell::Timer1_Timer() {
         setphysPending_ = true;
         return;
     }
+    startPending_ = false;
+    // Commands that came before the start are carried out once the loop
+    // runs (at its first yield), so that they take the place of the start
+    // table instead of being overwritten by it.
+    if (!RxBuffer.Unread().empty())
+        QTimer::singleShot(0, this, [this] { Arrival({}); });
     RunLoop(-1);
 }
 
@@ -248,6 +257,10 @@ void ServerShell::Arrival(const QByteArray& text) {
     if (ending_)
         return; // ended by an earlier message: the rest is not read
     RxBuffer.Append(std::string_view(text.constData(), size_t(text.size())));
+    // Kept until the start table is in place (Timer1_Timer); a flood is not
+    // kept, it is taken as it comes.
+    if (startPending_ && RxBuffer.Unread().size() < kHeldBeforeStart)
+        return;
     std::string message;
     bool handled = false;
     while (!ending_ && RxBuffer.Next(message)) {
@@ -360,6 +373,9 @@ void ServerShell::Dispatch(const std::string& message) {
         emit ShowState(*show == 1);
         return;
     }
+    case msg::kLinkRefused:
+        LinkRefused(I(1).value_or(0));
+        return;
     default:
         return; // codes this server does not know
     }

@@ -130,6 +130,9 @@ private:
 
     // --stay: the display program went away; stop, rest the port, try again.
     void DisplayGone(const QString& why);
+    // The display program turned this server away (0102): `why` 1 another
+    // server stays connected, 2 another one took this one's place.
+    void LinkRefused(int why);
     void RestPortIfStopped();
     void TryAgainLater();
     // stderr (once per text) and the status window's socket line (`brief`
@@ -173,6 +176,7 @@ private:
     bool everConnected_ = false;
     bool waitingForDisplay_ = false; // --stay: between two display programs
     bool setphysPending_ = false;    // --stay: the start timer fired before any display came
+    bool startPending_ = true;       // setphys has not run: commands wait for it
     QString lastSaid_;
     bool ending_ = false;
     int exitCode_ = 0;
