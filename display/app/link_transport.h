@@ -5,6 +5,12 @@
 // `vna` hands out (" #" appended), lets it out only while the link is up
 // (otherwise it is dropped, as a link that is down loses its messages), and
 // feeds every received piece to the client's receive routine.
+//
+// One server at a time: a second one that connects while the first is
+// connected is turned away (told so with code 0102 before its connection is
+// closed) and the first stays, unless the user chose to let a newcomer
+// replace the server (setReplaceServer); the replaced server is told then.
+// Either way the status bar and the log say so.
 
 #include "link/vna.h"
 #include "link/winsock.h"
@@ -47,6 +53,9 @@ public:
     QString peerAddress() const { return peer_; }
     /// Ends the link: "99#" to a connected TCP peer, then everything closed.
     void Close();
+    /// True: a server that connects while another is connected replaces it.
+    /// False (the default): the newcomer is refused and the first stays.
+    void setReplaceServer(bool replace) { replaceServer_ = replace; }
 
 signals:
     /// The server connected; `status` says over which link.
@@ -56,6 +65,9 @@ signals:
     /// A peer that could not prove the key was turned away (the listener
     /// keeps listening; a connected server stays connected).
     void Refused(const QString& peerAddress, const QString& reason);
+    /// A second server connected while one was connected; `text` says from
+    /// where and which of the two was turned away.
+    void SecondServer(const QString& text);
 
 private:
     void Send(const QByteArray& text);
@@ -68,5 +80,6 @@ private:
     QTimer peerPoll_;  // runs only while the local channel waits for the server
     QString peer_;
     bool local_ = false;
+    bool replaceServer_ = false;
     bool closed_ = false;
 };

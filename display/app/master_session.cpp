@@ -13,10 +13,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #ifndef VNA_VERSION
 #define VNA_VERSION "0.0.0"
 #endif
+
+Q_LOGGING_CATEGORY(lcLink, "vna.link", QtInfoMsg)
 
 namespace {
 
@@ -61,6 +64,10 @@ MasterSession::MasterSession(MeasureState& s, CalibTable& cal, QObject* parent)
                             QString::number(link_.tcpPort());
                 views_.Status(text + ".");
             });
+    connect(&link_, &LinkTransport::SecondServer, this, [this](const QString& text) {
+        views_.Status(text + ".");
+        qCInfo(lcLink).noquote() << text;
+    });
     connect(&server_, &ServerProcess::Ended, this, [this](int code, const QString& err) {
         if (!shutDown_)
             views_.Status(err.isEmpty() ? QString("BrindleV1 ended (exit status %1).").arg(code)
@@ -300,6 +307,7 @@ bool MasterSession::OpenLink() {
     if (!plan_.problem.isEmpty())
         views_.Status(plan_.problem);
     QString error;
+    link_.setReplaceServer(options_.replaceServer);
     if (!link_.Open(plan_.local, cfg_.TCPIPPORT, plan_.allInterfaces, plan_.key, &error))
         return Fail(error);
     if (plan_.startServer && !StartServer()) {
