@@ -94,7 +94,8 @@ void Winsock::OnNewConnection() {
                 continue;
             }
         }
-        WatchPeer(*s);
+        if (secured())
+            WatchPeer(*s);
         const int id = nextRequest_++;
         requests_.insert(id, QPointer<QTcpSocket>(s));
         emit ConnectionRequest(id);
@@ -159,7 +160,6 @@ void Winsock::Connect() {
                 emit Refused(address.isEmpty() ? remoteHost_ : address, why);
                 return;
             }
-            WatchPeer(*s);
             emit Connected();
         });
         s->connectToHost(remoteHost_, remotePort_);

@@ -22,9 +22,11 @@
 // belongs to another user, or whose user cannot be known (peer_check.h),
 // raises Refused in the same way, on either side.
 //
-// A connection that goes silent is found out: the system asks the peer
-// after a few seconds of silence, and a peer that neither answers nor
-// acknowledges what was sent within about 15 s ends the connection.
+// A keyed connection (one that may cross a network) that goes silent is
+// found out: the system asks the peer after a few seconds of silence, and
+// a peer that neither answers nor acknowledges what was sent within about
+// 15 s ends the connection. (On this machine a link does not break
+// silently, and a peer that only pauses must not lose it.)
 // QtCore + QtNetwork only; lives on one thread.
 
 #include <QByteArray>

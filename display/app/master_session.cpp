@@ -39,8 +39,10 @@ MasterSession::MasterSession(MeasureState& s, CalibTable& cal, QObject* parent)
     connect(&link_.client(), &vna::Rateinfo, this, &MasterSession::vna_Rateinfo);
     connect(&link_.client(), &vna::Stateinfo, this, &MasterSession::vna_Stateinfo);
     connect(&link_, &LinkTransport::Connected, this, [this](const QString& status) {
-        measure_.LinkConnected();
+        // Said first: what the server reports while it is sent the sweep
+        // (over the local link, during the sends) must not be written over.
         views_.Status(status);
+        measure_.LinkConnected();
     });
     connect(&link_, &LinkTransport::Closed, this, [this](const QString& status) {
         measure_.LinkLost();

@@ -23,8 +23,9 @@ QString Latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizet
 QString NText(long long v) { return QString::fromStdString(txt::N(v)); }
 
 constexpr int kTimer1Ms = 100;
-// Text received before the start that is kept for it, at most (the
-// display program's first table and its start take a few hundred bytes).
+// Commands received before the start that are kept to be carried out again
+// after it, at most (the display program's first table and its start take a
+// few hundred bytes).
 constexpr size_t kHeldBeforeStart = 64 * 1024;
 
 } // namespace
@@ -125,11 +126,24 @@ void ServerShell::Timer1_Timer() {
         return;
     }
     startPending_ = false;
-    // Commands that came before the start are carried out once the loop
-    // runs (at its first yield), so that they take the place of the start
-    // table instead of being overwritten by it.
-    if (!RxBuffer.Unread().empty())
-        QTimer::singleShot(0, this, [this] { Arrival({}); });
+    // Commands that came before the start are carried out once more right
+    // after it, so that the display program's table takes the place of the
+    // start table instead of being overwritten by it.
+    const auto again = [this, commands = std::move(beforeStart_)] {
+        for (const std::string& message : commands) {
+            if (ending_)
+                return;
+            msg::SplitFields(message, Fields);
+            Dispatch(message);
+        }
+    };
+    beforeStart_.clear();
+    if (loopActive_) { // a scan the display program started runs: setphys returns at once
+        RunLoop(-1);
+        again();
+        return;
+    }
+    QTimer::singleShot(0, this, again); // at the loop's first yield
     RunLoop(-1);
 }
 
@@ -257,16 +271,17 @@ void ServerShell::Arrival(const QByteArray& text) {
     if (ending_)
         return; // ended by an earlier message: the rest is not read
     RxBuffer.Append(std::string_view(text.constData(), size_t(text.size())));
-    // Kept until the start table is in place (Timer1_Timer); a flood is not
-    // kept, it is taken as it comes.
-    if (startPending_ && RxBuffer.Unread().size() < kHeldBeforeStart)
-        return;
     std::string message;
     bool handled = false;
     while (!ending_ && RxBuffer.Next(message)) {
         msg::SplitFields(message, Fields);
         Dispatch(message);
         handled = true;
+        if (startPending_) { // kept for the start (Timer1_Timer); a flood is not
+            beforeStartSize_ += message.size();
+            if (beforeStartSize_ <= kHeldBeforeStart)
+                beforeStart_.push_back(message);
+        }
     }
     // The labels show the last message and what is left after it. Set once
     // per arrival: a piece may hold thousands of messages, and copying the

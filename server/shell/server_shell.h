@@ -26,6 +26,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QTimer;
 
@@ -176,7 +178,9 @@ private:
     bool everConnected_ = false;
     bool waitingForDisplay_ = false; // --stay: between two display programs
     bool setphysPending_ = false;    // --stay: the start timer fired before any display came
-    bool startPending_ = true;       // setphys has not run: commands wait for it
+    bool startPending_ = true;       // setphys has not run yet
+    std::vector<std::string> beforeStart_; // commands before it, run again after it
+    size_t beforeStartSize_ = 0;
     QString lastSaid_;
     bool ending_ = false;
     int exitCode_ = 0;
