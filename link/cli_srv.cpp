@@ -1,6 +1,7 @@
 #include "link/cli_srv.h"
 
 #include "link/local_names.h"
+#include "link/peer_check.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -72,6 +73,13 @@ void CliSrv::AcceptPending() {
     if (!server_)
         return;
     while (QLocalSocket* s = server_->nextPendingConnection()) {
+        if (!SameUserPeer(*s)) {
+            // Another user's program (root's among them) is not our peer:
+            // nothing it sends is read.
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
         s->setReadBufferSize(kReadBuffer);
         incoming_.append(QPointer<QLocalSocket>(s));
         connect(s, &QLocalSocket::readyRead, this, [this, s] { Drain(s); });
@@ -133,8 +141,8 @@ bool CliSrv::ConnectPeer() {
         return false; // whoever listens there may not be our peer
     auto* s = new QLocalSocket(this);
     s->connectToServer(peerPath_);
-    if (!s->waitForConnected(1000)) {
-        delete s;
+    if (!s->waitForConnected(1000) || !SameUserPeer(*s)) {
+        delete s; // nobody there, or another user's program
         return false;
     }
     out_ = s;

@@ -20,9 +20,10 @@
 // identifier 3 is delivered. The receiver answers each record with its
 // sequence number once its handler has returned.
 //
-// Only the owning user can connect: the channels are opened and reached only
-// in a private channel directory (PrivateChannelDirectory). Lives on one
-// thread.
+// Only the owning user's programs are peers: the channels are opened and
+// reached only in a private channel directory (PrivateChannelDirectory),
+// and a connection, either way, whose other end belongs to another user
+// (SO_PEERCRED) is closed at once. Lives on one thread.
 
 #include <QByteArray>
 #include <QList>

@@ -41,10 +41,15 @@ bool PrivateChannelDirectory(const QString& directory, QString* error) {
         return refuse(QStringLiteral("belongs to another user (uid %1); remove it, or set "
                                      "XDG_RUNTIME_DIR to a directory of your own")
                           .arg(st.st_uid));
+    const QString mode = QStringLiteral("%1").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return refuse(QStringLiteral("can be written by other users (mode %1); make it private "
                                      "with chmod 700")
-                          .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
+                          .arg(mode));
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return refuse(QStringLiteral("can be reached by other users (mode %1); make it private "
+                                     "with chmod 700")
+                          .arg(mode));
     return true;
 }
 
@@ -60,6 +65,22 @@ bool ChannelAnswers(const QString& path, int timeoutMs) {
     return up;
 }
 
+namespace {
+
+// Listens on `path` with a channel file only its owner can use (0600),
+// whatever the umask: the file is made under a umask that leaves it
+// private, and set so once more after.
+bool ListenPrivate(QLocalServer& server, const QString& path) {
+    const mode_t old = ::umask(S_IRWXG | S_IRWXO | S_IXUSR);
+    const bool ok = server.listen(path);
+    ::umask(old);
+    if (ok)
+        ::chmod(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR);
+    return ok;
+}
+
+} // namespace
+
 bool ListenExclusive(QLocalServer& server, const QString& path, QString* error) {
     if (!PrivateChannelDirectory(QFileInfo(path).path(), error))
         return false;
@@ -67,12 +88,12 @@ bool ListenExclusive(QLocalServer& server, const QString& path, QString* error) 
     // renames over an existing channel, taking it from a live program). The
     // channel directory is the user's own, so only the user can connect.
     server.setSocketOptions(QLocalServer::NoOptions);
-    if (server.listen(path))
+    if (ListenPrivate(server, path))
         return true;
     if (server.serverError() == QAbstractSocket::AddressInUseError && !ChannelAnswers(path)) {
         // Left behind by a program that ended without closing it.
         QLocalServer::removeServer(path);
-        if (server.listen(path))
+        if (ListenPrivate(server, path))
             return true;
     }
     if (error) {

@@ -52,6 +52,8 @@ std::string StopTcp() { return "0007 "; }
 std::string StartTcp() { return "0008 "; }
 std::string Mount(std::string_view fixture) { return "0100 " + std::string(fixture) + " "; }
 std::string ShowState(bool show) { return "0101 " + N(show ? 1 : 0) + " "; }
+
+std::string LinkRefused(int16_t why) { return "0102 " + N(why) + " "; }
 std::string StopText() { return "99#"; }
 std::string WithTerminator(std::string_view text) { return std::string(text) + " #"; }
 

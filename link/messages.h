@@ -31,6 +31,10 @@ std::string StartTcp();                                                         
 std::string Mount(std::string_view fixture);                                         // 0100
 /// Shows (true) or hides (false) the server's status window.
 std::string ShowState(bool show);                                                    // 0101
+/// The display program turns this server away: 1 another server is
+/// connected and stays, 2 another server took this one's place. The
+/// connection closes after it.
+std::string LinkRefused(int16_t why);                                                // 0102
 
 /// The text the display program sends over TCP when it closes: "99#".
 std::string StopText();
@@ -58,6 +62,7 @@ std::string Rateinfo(int16_t rat);                                     // 1003
 enum Code : int {
     kSetUpScan = 1, kSetUpEntry = 2, kEditEntry = 3, kMarkEnd = 4, kNewScan = 5,
     kStopscan = 6, kStopTcp = 7, kStartTcp = 8, kClose = 99, kMount = 100, kShowState = 101,
+    kLinkRefused = 102,
     kStateinfo = 1000, kDataReady = 1001, kEndScan = 1002, kRateinfo = 1003,
 };
 

@@ -1,12 +1,42 @@
 #include "link/winsock.h"
 
 #include "link/link_tls.h"
+#include "link/peer_check.h"
 
 #include <QNetworkProxy>
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#if defined(__linux__)
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace lnk {
+
+namespace {
+
+// Seconds of silence before the system asks a peer whether it is still
+// there, seconds between two asks, and asks unanswered before it gives up;
+// data not acknowledged for kUnacknowledgedMs ends the connection too.
+constexpr int kKeepIdleS = 5, kKeepIntervalS = 2, kKeepCount = 3;
+constexpr unsigned kUnacknowledgedMs = 15000;
+
+} // namespace
+
+void Winsock::WatchPeer(QTcpSocket& s) {
+    s.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+#if defined(__linux__)
+    const int fd = int(s.socketDescriptor());
+    if (fd < 0)
+        return;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepIdleS, sizeof kKeepIdleS);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepIntervalS, sizeof kKeepIntervalS);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepCount, sizeof kKeepCount);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUnacknowledgedMs, sizeof kUnacknowledgedMs);
+#endif
+}
 
 Winsock::Winsock(QObject* parent) : QObject(parent), handshakeMs_(kHandshakeTimeoutMs) {}
 
@@ -52,6 +82,20 @@ void Winsock::StopListening() {
 
 void Winsock::OnNewConnection() {
     while (QTcpSocket* s = server_->nextPendingConnection()) {
+        if (!secured()) {
+            // The plain link proves nothing: only a program of our own user
+            // may use it, and another one never gets near the live link.
+            QString why;
+            if (!SameUserPeer(*s, &why)) {
+                const QString address = PeerAddressText(*s);
+                s->abort();
+                s->deleteLater();
+                emit Refused(address, why, 1);
+                continue;
+            }
+        }
+        if (secured())
+            WatchPeer(*s);
         const int id = nextRequest_++;
         requests_.insert(id, QPointer<QTcpSocket>(s));
         emit ConnectionRequest(id);
@@ -77,13 +121,47 @@ bool Winsock::Accept(int requestID) {
     return true;
 }
 
+bool Winsock::Decline(int requestID, const QByteArray& farewell) {
+    auto it = requests_.find(requestID);
+    if (it == requests_.end() || !*it)
+        return false;
+    QTcpSocket* s = *it;
+    requests_.erase(it);
+    s->setParent(this);
+    s->write(farewell);
+    s->disconnectFromHost(); // once the farewell has gone out
+    if (s->state() == QAbstractSocket::UnconnectedState)
+        s->deleteLater();
+    else
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    return true;
+}
+
+QString Winsock::requestAddress(int requestID) const {
+    const auto it = requests_.find(requestID);
+    return it != requests_.end() && *it ? PeerAddressText(**it) : QString();
+}
+
 void Winsock::Connect() {
     DropSocket();
     if (key_.isEmpty()) {
         auto* s = new QTcpSocket(this);
         s->setProxy(QNetworkProxy::NoProxy);
         Adopt(s);
-        connect(s, &QTcpSocket::connected, this, [this] { emit Connected(); });
+        connect(s, &QTcpSocket::connected, this, [this, s] {
+            if (socket_ != s)
+                return;
+            // Whoever listens on a loopback port may be anyone on this
+            // machine: the plain link goes only to our own user's program.
+            QString why;
+            if (!SameUserPeer(*s, &why)) {
+                const QString address = PeerAddressText(*s);
+                DropSocket();
+                emit Refused(address.isEmpty() ? remoteHost_ : address, why, 1);
+                return;
+            }
+            emit Connected();
+        });
         s->connectToHost(remoteHost_, remotePort_);
         return;
     }
@@ -101,6 +179,7 @@ void Winsock::Connect() {
                 return;
             handshaking_ = nullptr;
             if (reason.isEmpty()) {
+                WatchPeer(*s);
                 emit Connected();
                 return;
             }

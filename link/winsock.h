@@ -17,7 +17,16 @@
 // travel encrypted and arrive as they were sent. A peer that fails the
 // handshake (no key, another key, plain text, silence for the handshake
 // timeout) raises Refused and nothing else: no request, no Connected, no
-// Error; nothing it sent is delivered. Without a key: plain TCP.
+// Error; nothing it sent is delivered. Without a key: plain TCP, for the
+// programs of one user on one machine only: a connection whose other end
+// belongs to another user, or whose user cannot be known (peer_check.h),
+// raises Refused in the same way, on either side.
+//
+// A keyed connection (one that may cross a network) that goes silent is
+// found out: the system asks the peer after a few seconds of silence, and
+// a peer that neither answers nor acknowledges what was sent within about
+// 15 s ends the connection. (On this machine a link does not break
+// silently, and a peer that only pauses must not lose it.)
 // QtCore + QtNetwork only; lives on one thread.
 
 #include <QByteArray>
@@ -61,6 +70,12 @@ public:
     /// closing the one there was. Requests not accepted inside the
     /// ConnectionRequest handler are refused.
     bool Accept(int requestID);
+    /// Turns the request `requestID` away: sends it `farewell` (a text of
+    /// the link, so that the peer can tell why) and closes it; the
+    /// connection there is stays. Only inside the ConnectionRequest handler.
+    bool Decline(int requestID, const QByteArray& farewell);
+    /// The peer address of a pending request ("" when there is none).
+    QString requestAddress(int requestID) const;
 
     // ---- connecting side ----
     void setRemoteHost(const QString& host) { remoteHost_ = host; }
@@ -108,16 +123,19 @@ signals:
     void Closed();
     void DataArrival(qint64 bytesTotal);
     void Error(int number, const QString& description);
-    /// A peer failed the handshake (see above); `peerAddress` as peerAddress().
-    /// The connecting side is closed again (state 0). A listener reports an
-    /// address at most once a second: `count` is then its refusals in the
-    /// last minute (RefusalSummary), `reason` the last one's; 1 is this one.
+    /// A peer failed the handshake or the check of its user (see above);
+    /// `peerAddress` as peerAddress(). The connecting side is closed again
+    /// (state 0). A listener reports an address at most once a second:
+    /// `count` is then its refusals in the last minute (RefusalSummary),
+    /// `reason` the last one's; 1 is this one.
     void Refused(const QString& peerAddress, const QString& reason, int count);
 
 private:
     void OnNewConnection();
     void Adopt(QTcpSocket* s);
     void OnSocketError(int qtError);
+    // Has the system watch that the peer of the connection `s` is still there.
+    static void WatchPeer(QTcpSocket& s);
     void DropSocket();
     bool Up() const; // connected and past the handshake
 

@@ -5,12 +5,28 @@
 // not meet on the local link, and no display.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+/// Waits until `done` holds or `ms` pass, letting `p`'s output in; gives
+/// up early when `p` has ended.
+inline bool WaitOn(QProcess& p, const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms || p.state() == QProcess::NotRunning)
+            return done();
+        p.waitForReadyRead(50);
+    }
+    return true;
+}
 
 struct BatchRig {
     QTemporaryDir dir;

@@ -97,7 +97,20 @@ void LinkTransport::Send(const QByteArray& text) {
 }
 
 void LinkTransport::ConnectionRequest(int requestID) {
-    // A new request replaces the connection there was.
+    const bool second = winsock_.State() == lnk::Winsock::kConnected;
+    const QString first = peer_;
+    if (second && !replaceServer_) {
+        // The first server keeps the link; the newcomer is told and closed.
+        const QString from = winsock_.requestAddress(requestID);
+        winsock_.Decline(requestID,
+                         QByteArray::fromStdString(msg::WithTerminator(msg::LinkRefused(1))));
+        emit SecondServer("a second server connected from " + from +
+                          " and was refused; the first, from " + first + ", stays connected");
+        return;
+    }
+    if (second)
+        winsock_.SendData(QByteArray::fromStdString(msg::WithTerminator(msg::LinkRefused(2))));
+    // Otherwise a request replaces the connection there was (one that ended).
     if (winsock_.State() != lnk::Winsock::kClosed)
         winsock_.Close();
     client_.ClearReceived();
@@ -105,6 +118,8 @@ void LinkTransport::ConnectionRequest(int requestID) {
     peer_ = winsock_.peerAddress();
     emit Connected(winsock_.secured() ? "Server connected from " + peer_
                                       : QString("Link to the server up (TCP)."));
+    if (second)
+        emit SecondServer("a second server connected from " + peer_ + " and replaced the first");
 }
 
 void LinkTransport::PollPeer() {

@@ -5,6 +5,12 @@
 // `vna` hands out (" #" appended), lets it out only while the link is up
 // (otherwise it is dropped, as a link that is down loses its messages), and
 // feeds every received piece to the client's receive routine.
+//
+// One server at a time: a second one that connects while the first is
+// connected is turned away (told so with code 0102 before its connection is
+// closed) and the first stays, unless the user chose to let a newcomer
+// replace the server (setReplaceServer); the replaced server is told then.
+// Either way the status bar and the log say so.
 
 #include "link/vna.h"
 #include "link/winsock.h"
@@ -47,6 +53,9 @@ public:
     QString peerAddress() const { return peer_; }
     /// Ends the link: "99#" to a connected TCP peer, then everything closed.
     void Close();
+    /// True: a server that connects while another is connected replaces it.
+    /// False (the default): the newcomer is refused and the first stays.
+    void setReplaceServer(bool replace) { replaceServer_ = replace; }
 
 signals:
     /// The server connected; `status` says over which link.
@@ -57,6 +66,9 @@ signals:
     /// keeps listening; a connected server stays connected). `count` > 1:
     /// the refusals of that address in the last minute (lnk::Winsock).
     void Refused(const QString& peerAddress, const QString& reason, int count);
+    /// A second server connected while one was connected; `text` says from
+    /// where and which of the two was turned away.
+    void SecondServer(const QString& text);
 
 private:
     void Send(const QByteArray& text);
@@ -69,5 +81,6 @@ private:
     QTimer peerPoll_;  // runs only while the local channel waits for the server
     QString peer_;
     bool local_ = false;
+    bool replaceServer_ = false;
     bool closed_ = false;
 };

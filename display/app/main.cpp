@@ -84,6 +84,10 @@ Parsed Parse(const QStringList& arguments) {
                                  "you may read it); wins over KeyFile= in tavrel.Cfg. Needed "
                                  "whenever other machines may connect.",
                                  "FILE");
+    const QCommandLineOption replaceServer(
+        "replace-server",
+        "A second server that connects while one is connected replaces it (both are told). "
+        "Without it the first stays and the second is refused.");
     const QCommandLineOption sweepTimeout("sweep-timeout",
                                           "Deadline of each sweep in seconds: a server that "
                                           "stops answering is given up after it, however many "
@@ -132,7 +136,7 @@ Parsed Parse(const QStringList& arguments) {
             "option the program works in the current directory.",
         "DIR");
     p.addOptions({workDir, batch, start, end, points, speed, time, measure, cal, sweeps, out, plot,
-                  smith, plotSize, linkTimeout, remoteServer, key, sweepTimeout, server, driver,
+                  smith, plotSize, linkTimeout, remoteServer, key, replaceServer, sweepTimeout, server, driver,
                   dut, virtualTime,
                   seed, noise, trace, simFault, makeCal, control, calSpeeds, calTitle, dump});
 
@@ -190,6 +194,7 @@ Parsed Parse(const QStringList& arguments) {
     s.calFile = p.value(cal);
     s.remoteServer = p.isSet(remoteServer);
     s.keyFile = p.value(key);
+    s.replaceServer = p.isSet(replaceServer);
     if (p.isSet(driver))
         s.serverOptions << "--driver" << p.value(driver);
     if (p.isSet(dut))

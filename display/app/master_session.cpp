@@ -16,10 +16,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #ifndef VNA_VERSION
 #define VNA_VERSION "0.0.0"
 #endif
+
+Q_LOGGING_CATEGORY(lcLink, "vna.link", QtInfoMsg)
 
 namespace {
 
@@ -39,9 +42,11 @@ MasterSession::MasterSession(MeasureState& s, CalibTable& cal, QObject* parent)
     connect(&link_.client(), &vna::Rateinfo, this, &MasterSession::vna_Rateinfo);
     connect(&link_.client(), &vna::Stateinfo, this, &MasterSession::vna_Stateinfo);
     connect(&link_, &LinkTransport::Connected, this, [this](const QString& status) {
+        // Said first: what the server reports while it is sent the sweep
+        // (over the local link, during the sends) must not be written over.
+        views_.Status(status);
         measure_.LinkConnected();
         cablingPending_ = true;  // told with the server's first row, after the sweep
-        views_.Status(status);
     });
     connect(&link_, &LinkTransport::Closed, this, [this](const QString& status) {
         measure_.LinkLost();
@@ -67,6 +72,10 @@ MasterSession::MasterSession(MeasureState& s, CalibTable& cal, QObject* parent)
                             QString::number(link_.tcpPort());
                 views_.Status(text + ".");
             });
+    connect(&link_, &LinkTransport::SecondServer, this, [this](const QString& text) {
+        views_.Status(text + ".");
+        qCInfo(lcLink).noquote() << text;
+    });
     connect(&server_, &ServerProcess::Ended, this, [this](int code, const QString& err) {
         if (!shutDown_)
             views_.Status(err.isEmpty() ? QString("BrindleV1 ended (exit status %1).").arg(code)
@@ -317,6 +326,7 @@ bool MasterSession::OpenLink() {
     if (!plan_.problem.isEmpty())
         views_.Status(plan_.problem);
     QString error;
+    link_.setReplaceServer(options_.replaceServer);
     if (!link_.Open(plan_.local, cfg_.TCPIPPORT, plan_.allInterfaces, plan_.key, &error))
         return Fail(error);
     if (plan_.startServer && !StartServer()) {

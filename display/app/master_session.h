@@ -41,6 +41,7 @@ struct StartOptions {
     bool serverWindow = true;     ///< false: the server runs with --no-window
     bool remoteServer = false;    ///< wait for a server on another machine (or the configuration's)
     QString keyFile;              ///< the link key file; empty: the configuration's
+    bool replaceServer = false;   ///< a second server that connects replaces the first
 };
 
 class MasterSession : public MeasurementEvents, public ScanTableTarget {

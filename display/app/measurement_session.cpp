@@ -31,12 +31,17 @@ void MeasurementSession::ScanPending() {
 
 void MeasurementSession::LinkConnected() {
     linkReady_ = true;
-    if (!firstScanPending_ && everSent_)
-        ScanPending();
+    // Every server that connects gets the sweep in force and starts it at
+    // once: a server that stayed after a break (or was started elsewhere)
+    // waits for it. One that has just started may still put its own start
+    // table in place of it; its first row tells (vna_DataReady).
+    ScanPending();
+    SendScan();
+    if (configDoneRed_)
+        client_.Stopscan();  // still waiting for the user's Config Done
 }
 
 void MeasurementSession::SendScan() {
-    everSent_ = true;
     SetSweepGrid(s_, freq_.min(), freq_.max(), s_.VnaScanSize);
     client_.SetUpScan(0, s_.VnaScanSize, freq_.min(), freq_.max(), s_.SpeedSelected,
                       s_.FilterTime, 24, s_.ControlBytes[0], s_.ControlBytes[1],
@@ -73,11 +78,15 @@ void MeasurementSession::vna_DataReady(qint16 ta, qint16 Idx, qint32 rf, qint16 
         TakeData_ = true;
     }
     bool take = TakeData_;
-    if (firstScanPending_ && linkReady_) {
-        // The server scans: its own start-up table is in place, and the
-        // first scan, sent before the server could hear it, goes out again.
-        // Over the local link the user's first rows can arrive while it is
-        // delivered; this record is still one of the start-up table.
+    if (firstScanPending_ && linkReady_ && UsersSweepBegins(rec)) {
+        // The server scans the sweep it was sent on connecting.
+        firstScanPending_ = false;
+        awaitUsersSweep_ = false;
+    } else if (firstScanPending_ && linkReady_) {
+        // The server scans its own start-up table, put in place after the
+        // scan it was sent (or before it could hear it): the scan goes out
+        // again. Over the local link the user's first rows can arrive while
+        // it is delivered; this record is still one of the start-up table.
         firstScanPending_ = false;
         awaitUsersSweep_ = true;
         take = false;

@@ -59,9 +59,10 @@ public:
     /// arrives, so that rows of the server's own start-up table still on
     /// their way never reach the live list.
     void SendFirstScan();
-    /// The link to the server is up. A server that connects after another
-    /// went away starts on its own table: the sweep in force goes to it as
-    /// the first scan did, once it reports its first row.
+    /// The link to the server is up: the sweep in force goes to the server
+    /// and is started at once (a server that reconnects after a break waits
+    /// for it). Should the server's first row be one of its own start-up
+    /// table instead, the sweep goes out once more then.
     void LinkConnected();
     /// The server closed the link.
     void LinkLost() { linkReady_ = false; }
@@ -117,7 +118,6 @@ private:
     bool calibrating_ = false;      // a calibration ran when the last record came
     bool firstScanPending_ = false;
     bool linkReady_ = false;
-    bool everSent_ = false;         // a scan has been sent (a new server gets it again)
     bool awaitUsersSweep_ = false;  // the start-up table's rows may still arrive
     VnaDataRec firstScan_;          // B[0] and Speed of the first scan sent
 };

@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QHostAddress>
 
+#include "link/peer_check.h"
 #include "sim/analyser.h"
 
 #include <optional>
@@ -71,7 +72,11 @@ struct Parser {
                             "Run as a service: when the display program goes away (or sends "
                             "99), stop scanning, set the port's outputs to their resting "
                             "levels and connect again every 3 s until a display program "
-                            "accepts; end only on a signal."};
+                            "accepts; end only on a signal. Without --key only with the "
+                            "display program on this machine (localhost or a loopback "
+                            "address), where the server makes sure, from the system's socket "
+                            "table, that the program it reaches belongs to its own user; "
+                            "refused where that cannot be checked."};
     QCommandLineOption key{"key",
                            "Encrypt and authenticate the link with TLS and the pre-shared key "
                            "in FILE (made with --make-key, the same file on both machines, "
@@ -240,6 +245,18 @@ ServerOptions ParseOptions(const QStringList& arguments) {
                                  "copy it to both machines)")
                       .arg(o.displayHost);
         return o;
+    }
+    if (o.stay && o.keyFile.isEmpty()) {
+        // A service tries for ever: without the key only the user check
+        // keeps it from reporting to whoever listens on the port.
+        QString why;
+        if (!lnk::TcpPeerCheckAvailable(&why)) {
+            o.error = QStringLiteral("--stay without --key: the user of the display program "
+                                     "cannot be checked here (%1). Give the link key with --key "
+                                     "FILE (make one with brindlev1 --make-key FILE)")
+                          .arg(why);
+            return o;
+        }
     }
     // The port text last: nothing touches a port it does not name.
     std::string why;

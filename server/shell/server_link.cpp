@@ -150,6 +150,33 @@ void ServerShell::Winsock1_Refused(const QString& peerAddress, const QString& re
         EndProgram(1); // no window: nothing could reach it
 }
 
+void ServerShell::LinkRefused(int why) {
+    if (!Winsock1)
+        return;
+    const bool replaced = why == 2;
+    const QString text =
+        replaced ? QStringLiteral("the display program at %1 took a second server in place of "
+                                  "this one")
+                       .arg(DisplayName())
+                 : QStringLiteral("the display program at %1 refused this server: another server "
+                                  "is connected to it")
+                       .arg(DisplayName());
+    if (!options_.stay) {
+        Say(text);
+        Winsock1->Close();
+        EndProgram(replaced ? 0 : 1);
+        return;
+    }
+    if (!replaced) {
+        DisplayGone(text); // and tries again, as after any break
+        return;
+    }
+    // The user chose the newcomer: trying again would only push it out.
+    DisplayGone(text);
+    reconnect_->stop();
+    Say(text + QStringLiteral("; not connecting again (restart this server to connect it)"));
+}
+
 void ServerShell::DisplayGone(const QString& why) {
     if (ending_ || waitingForDisplay_)
         return;

@@ -23,6 +23,10 @@ QString Latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizet
 QString NText(long long v) { return QString::fromStdString(txt::N(v)); }
 
 constexpr int kTimer1Ms = 100;
+// Commands received before the start that are kept to be carried out again
+// after it, at most (the display program's first table and its start take a
+// few hundred bytes).
+constexpr size_t kHeldBeforeStart = 64 * 1024;
 
 } // namespace
 
@@ -121,6 +125,25 @@ void ServerShell::Timer1_Timer() {
         setphysPending_ = true;
         return;
     }
+    startPending_ = false;
+    // Commands that came before the start are carried out once more right
+    // after it, so that the display program's table takes the place of the
+    // start table instead of being overwritten by it.
+    const auto again = [this, commands = std::move(beforeStart_)] {
+        for (const std::string& message : commands) {
+            if (ending_)
+                return;
+            msg::SplitFields(message, Fields);
+            Dispatch(message);
+        }
+    };
+    beforeStart_.clear();
+    if (loopActive_) { // a scan the display program started runs: setphys returns at once
+        RunLoop(-1);
+        again();
+        return;
+    }
+    QTimer::singleShot(0, this, again); // at the loop's first yield
     RunLoop(-1);
 }
 
@@ -261,6 +284,11 @@ void ServerShell::Arrival(const QByteArray& text) {
         msg::SplitFields(message, Fields);
         Dispatch(message);
         handled = true;
+        if (startPending_) { // kept for the start (Timer1_Timer); a flood is not
+            beforeStartSize_ += message.size();
+            if (beforeStartSize_ <= kHeldBeforeStart)
+                beforeStart_.push_back(message);
+        }
     }
     // The labels show the last message and what is left after it. Set once
     // per arrival: a piece may hold thousands of messages, and copying the
@@ -367,6 +395,9 @@ void ServerShell::Dispatch(const std::string& message) {
         emit ShowState(*show == 1);
         return;
     }
+    case msg::kLinkRefused:
+        LinkRefused(I(1).value_or(0));
+        return;
     default:
         return; // codes this server does not know
     }

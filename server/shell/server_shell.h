@@ -26,6 +26,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QTimer;
 
@@ -133,6 +135,9 @@ private:
 
     // --stay: the display program went away; stop, rest the port, try again.
     void DisplayGone(const QString& why);
+    // The display program turned this server away (0102): `why` 1 another
+    // server stays connected, 2 another one took this one's place.
+    void LinkRefused(int why);
     void RestPortIfStopped();
     void TryAgainLater();
     // stderr (once per text) and the status window's socket line (`brief`
@@ -176,6 +181,9 @@ private:
     bool everConnected_ = false;
     bool waitingForDisplay_ = false; // --stay: between two display programs
     bool setphysPending_ = false;    // --stay: the start timer fired before any display came
+    bool startPending_ = true;       // setphys has not run yet
+    std::vector<std::string> beforeStart_; // commands before it, run again after it
+    size_t beforeStartSize_ = 0;
     QString lastSaid_;
     bool ending_ = false;
     int exitCode_ = 0;

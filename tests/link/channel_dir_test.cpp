@@ -113,8 +113,15 @@ TEST(ChannelDirectory, OnlyAPrivateDirectoryOfTheUserIsUsed) {
 
     ASSERT_EQ(::chmod(local.constData(), 0700), 0);
     EXPECT_TRUE(lnk::PrivateChannelDirectory(dir, &error)) << error.toStdString();
-    ASSERT_EQ(::chmod(local.constData(), 0755), 0); // others may look, not write
-    EXPECT_TRUE(lnk::PrivateChannelDirectory(dir, &error)) << error.toStdString();
+    // Others may not even look in or pass through.
+    for (mode_t reach : {0755, 0711, 0750}) {
+        ASSERT_EQ(::chmod(local.constData(), reach), 0);
+        error.clear();
+        EXPECT_FALSE(lnk::PrivateChannelDirectory(dir, &error)) << std::oct << reach;
+        EXPECT_TRUE(error.contains(dir + " can be reached by other users (mode " +
+                                   QString::number(reach, 8).rightJustified(4, '0') + ")"))
+            << error.toStdString();
+    }
 
     for (mode_t open : {0777, 0770, 0702, 01777}) {
         ASSERT_EQ(::chmod(local.constData(), open), 0);

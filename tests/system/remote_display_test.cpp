@@ -8,10 +8,15 @@
 #include "tests/batch_rig.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
+#include <QEventLoop>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -23,18 +28,6 @@ namespace {
 QByteArray FileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-/// Waits until `done` holds or `ms` pass, letting `p`'s output in.
-bool WaitOn(QProcess& p, const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms || p.state() == QProcess::NotRunning)
-            return done();
-        p.waitForReadyRead(50);
-    }
-    return true;
 }
 
 struct RemoteRig : BatchRig {
@@ -89,22 +82,22 @@ struct RemoteRig : BatchRig {
     }
     /// Waits for the batch to end; its exit status.
     int Finish() {
-        // A quick batch may have ended while the test waited on its output.
-        if (display.state() != QProcess::NotRunning)
-            EXPECT_TRUE(display.waitForFinished(timeoutMs)) << "tavrel13 --batch did not end";
+        EXPECT_TRUE(display.state() == QProcess::NotRunning || display.waitForFinished(timeoutMs))
+            << "tavrel13 --batch did not end";
         Errors();
         return display.exitStatus() == QProcess::NormalExit ? display.exitCode() : -1;
     }
     /// The server as a lab PC starts it, on the simulated analyser, with the
     /// port and clock of the shipped configuration.
-    QProcess& StartServer(const QStringList& extra) {
+    /// `via`: the port it connects to instead of the display's own.
+    QProcess& StartServer(const QStringList& extra, quint16 via = 0) {
         servers.push_back(std::make_unique<QProcess>());
         QProcess& s = *servers.back();
         s.setProcessEnvironment(Env());
         s.setWorkingDirectory(dir.path());
         s.start(BRINDLEV1_PATH, QStringList{"--no-window", "--virtual-time", "--noise", "off",
                                             "--dut", "bpf10m7", "--display",
-                                            QString("127.0.0.1:%1").arg(port)} +
+                                            QString("127.0.0.1:%1").arg(via ? via : port)} +
                                     extra + QStringList{QString("&H378,148.3419,%1").arg(port)});
         EXPECT_TRUE(s.waitForStarted(10000));
         return s;
@@ -119,6 +112,75 @@ struct RemoteRig : BatchRig {
             n = std::max(n, m.next().captured(1).remove(',').toInt());
         return n;
     }
+};
+
+/// Runs events until `done` holds or `ms` pass.
+bool Pump(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+    tick.start(10);
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return done();
+        loop.exec();
+    }
+    return true;
+}
+
+/// A stand-in for the network between server and display: passes bytes
+/// both ways, one connection at a time, lets the server's bytes through as
+/// far as it is allowed (a slow network: the server waits meanwhile), and
+/// can cut the connection.
+class Relay {
+public:
+    explicit Relay(quint16 display) : display_(display) {
+        listener_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&listener_, &QTcpServer::newConnection, [this] {
+            in_ = listener_.nextPendingConnection();
+            out_ = new QTcpSocket(in_);
+            out_->connectToHost(QHostAddress::LocalHost, display_);
+            QObject::connect(in_, &QTcpSocket::readyRead, in_, [this] { Pass(); });
+            QObject::connect(out_, &QTcpSocket::connected, in_, [this] { Pass(); });
+            QObject::connect(out_, &QTcpSocket::readyRead, in_, [this] { in_->write(out_->readAll()); });
+            ++connections;
+            sent = 0;
+        });
+    }
+    quint16 port() const { return listener_.serverPort(); }
+    /// Lets `bytes` more of the server's through; -1: everything from now on.
+    void Allow(qint64 bytes) {
+        allowed_ = bytes < 0 ? -1 : allowed_ + bytes;
+        Pass();
+    }
+    /// Cuts the connection at both ends at once.
+    void Cut() {
+        if (!in_)
+            return;
+        out_->abort();
+        in_->abort();
+        in_->deleteLater();
+    }
+    qint64 sent = 0; ///< bytes of the server's passed on the last connection (encrypted)
+    int connections = 0;
+
+private:
+    void Pass() {
+        if (!in_ || !out_ || out_->state() != QAbstractSocket::ConnectedState)
+            return; // kept until the display's end is there
+        const QByteArray b = in_->read(allowed_ < 0 ? in_->bytesAvailable() : allowed_);
+        if (allowed_ >= 0)
+            allowed_ -= b.size();
+        sent += b.size();
+        out_->write(b);
+    }
+
+    quint16 display_;
+    QTcpServer listener_;
+    QPointer<QTcpSocket> in_, out_;
+    qint64 allowed_ = 0;
 };
 
 const QStringList kSweep{"--measure", "S21", "--start", "5M", "--end", "16M", "--points", "50"};
@@ -232,4 +294,44 @@ TEST(RemoteDisplay, SilentConnectionsFromOneAddressDoNotKeepTheServerOut) {
     // (the last count may still be held when the batch ends).
     EXPECT_GE(r.Refusals(), 1) << r.displayErr.toStdString();
     EXPECT_LT(r.displayErr.count("efused"), 8) << r.displayErr.toStdString();
+}
+
+TEST(RemoteDisplay, SweepsResumeSoonAfterTheLinkOfAStayingServerIsCut) {
+    RemoteRig r;
+    const QString key = r.MakeKey("link.key");
+    r.StartDisplay({"--key", key, "--out", "m.s2p", "--sweeps", "3", "--measure", "S21", "--start",
+                    "5M", "--end", "16M", "--points", "400"});
+    Relay relay(r.port);
+    QProcess& server = r.StartServer({"--stay", "--key", key}, relay.port());
+    // The server's reports reach the display a little at a time (a sweep of
+    // 401 points is about 60 kB), so that the display's progress can be
+    // followed ...
+    const auto trickle = [&](qint64 bytes, const std::function<bool()>& until) {
+        return Pump([&] {
+            relay.Allow(bytes);
+            return until();
+        }, 60000);
+    };
+    ASSERT_TRUE(trickle(4096, [&] { return r.Errors().contains("first point stored"); }))
+        << r.displayErr.toStdString();
+    ASSERT_TRUE(trickle(512, [&] { return r.Errors().contains("sweep 1/3"); }))
+        << r.displayErr.toStdString();
+    // ... and the link is cut well inside the second sweep.
+    const qint64 atEnd = relay.sent;
+    ASSERT_TRUE(trickle(512, [&] { return relay.sent > atEnd + 20000; }));
+    ASSERT_FALSE(r.Errors().contains("sweep 2/3")) << r.displayErr.toStdString();
+    relay.Cut();
+    relay.Allow(-1);
+    // The server connects again and the display has it scan its sweep: a
+    // whole sweep arrives within 5 s of the cut, and the batch ends with
+    // every sweep it asked for.
+    EXPECT_TRUE(Pump([&] { return r.Errors().contains("sweep 2/3"); }, 5000))
+        << r.displayErr.toStdString();
+    EXPECT_EQ(relay.connections, 2);
+    // (The relay needs this side's events until the end.)
+    EXPECT_TRUE(Pump([&] { return r.display.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_EQ(r.Finish(), 0) << r.displayErr.toStdString();
+    EXPECT_TRUE(r.displayErr.contains("went away")) << r.displayErr.toStdString();
+    EXPECT_TRUE(r.displayErr.contains("wrote 401 points to m.s2p")) << r.displayErr.toStdString();
+    EXPECT_EQ(server.state(), QProcess::Running); // a service stays
 }

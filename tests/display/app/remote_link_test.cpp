@@ -259,18 +259,48 @@ TEST(RemoteServer, WaitsRefusesStrangersTakesTheServerAndGivesANewOneTheSweep) {
     EXPECT_EQ(r.view.status.back(), "The server at 127.0.0.1 went away. " + waiting);
     EXPECT_FALSE(r.m.linkUp());
 
-    // A new one gets the sweep in force on its first row, not before.
+    // A new one gets the sweep in force at once, without a row first (a
+    // server that stayed after a break waits for it).
     StandIn again(port, key);
     ASSERT_TRUE(again.Up());
-    ASSERT_TRUE(WaitUntil([&] { return r.view.status.back() == "Server connected from 127.0.0.1"; }));
-    WaitUntil([] { return false; }, 200);
-    EXPECT_TRUE(again.heard.isEmpty()) << again.heard.toStdString();
-    again.Row(0);
     ASSERT_TRUE(WaitUntil([&] { return again.heard.contains("0005"); }));
     EXPECT_TRUE(again.heard.startsWith("0001  0  100  20000000  300000000 "))
         << again.heard.toStdString();
-    again.Row(1);
+    again.Row(0);
     EXPECT_TRUE(WaitUntil([&] { return r.m.linkUp(); }));
+
+    // A second server while it is connected: refused and told why (0102 1),
+    // and the first keeps the link.
+    StandIn second(port, key);
+    ASSERT_TRUE(WaitUntil([&] { return second.heard.contains("#"); }));
+    EXPECT_EQ(second.heard, "0102  1  #");
+    EXPECT_TRUE(WaitUntil([&] { return second.sock.State() == lnk::Winsock::kClosed; }));
+    EXPECT_EQ(r.view.status.back(), "a second server connected from 127.0.0.1 and was refused; "
+                                    "the first, from 127.0.0.1, stays connected.");
+    again.heard.clear();
+    r.m.vnaNewScan(0);
+    EXPECT_TRUE(WaitUntil([&] { return again.heard == "0005  0  #"; })) << again.heard.toStdString();
+    EXPECT_TRUE(r.m.linkUp());
+    r.m.Shutdown();
+}
+
+TEST(RemoteServer, WhenTheUserChoosesItASecondServerReplacesTheFirst) {
+    Session r;
+    r.Config("Protocol=TCPIP\nTCPIPPort=0\n");
+    StartOptions o;
+    o.workDir = r.dir.path();
+    o.serverPath = r.FakeServer();
+    o.replaceServer = true;
+    r.m.setOptions(o);
+    ASSERT_TRUE(r.m.Startup());
+    StandIn first(r.m.tcpPort());
+    ASSERT_TRUE(WaitUntil([&] { return first.heard.contains("0005"); }));
+    StandIn second(r.m.tcpPort());
+    // The first is told it was replaced, the second gets the sweep.
+    ASSERT_TRUE(WaitUntil([&] { return first.heard.contains("0102"); }));
+    EXPECT_TRUE(first.heard.endsWith("0102  2  #")) << first.heard.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return second.heard.contains("0005"); }));
+    EXPECT_TRUE(r.view.status.contains("a second server connected from 127.0.0.1 and replaced the first."));
     r.m.Shutdown();
 }
 

@@ -130,15 +130,21 @@ protected:
         if (m)
             m->Shutdown();
     }
-    // Waits for one whole sweep that begins after now.
+    // Waits for one whole sweep that begins after now (a sweep sent again,
+    // which starts over at row 0, does not count as a whole one).
     void Sweep() {
         bool begun = false, done = false;
+        int rows = 0;
         auto c1 = QObject::connect(m.get(), &MasterSession::RecordArriving,
                                    [&](const VnaDataRec& r) {
-                                       if (r.table == 0 && r.idx == 0 && r.Phase == 0) {
-                                           done = done || begun;
+                                       if (r.table != 0)
+                                           return;
+                                       if (r.idx == 0 && r.Phase == 0) {
+                                           done = done || (begun && rows >= 200);
                                            begun = true;
+                                           rows = 0;
                                        }
+                                       ++rows;
                                    });
         ASSERT_TRUE(WaitUntil([&] { return done; }, 120000)) << "no complete sweep";
         QObject::disconnect(c1);
