@@ -2,6 +2,7 @@
 
 #include "display/app/sweep_control_check.h"
 #include "display/app/window_views.h"
+#include "display/graph/lasting_settings.h"
 #include "display/graph/skala.h"
 #include "display/measure/formatting.h"
 #include "display/measure/point_list.h"
@@ -278,16 +279,8 @@ void SweepControl::SaveLasting(QSettings& q) const {
 
 bool SweepControl::LoadLasting(QSettings& q, QStringList& warnings) {
     q.beginGroup("sweep");
-    auto number = [&](const char* key, qlonglong lo, qlonglong hi) -> std::optional<qlonglong> {
-        if (!q.contains(key))
-            return std::nullopt;
-        bool ok = false;
-        const qlonglong v = q.value(key).toLongLong(&ok);
-        if (ok && v >= lo && v <= hi)
-            return v;
-        warnings << QString("Setting sweep/%1 in %2 is not usable; the default is kept.")
-                        .arg(key, q.fileName());
-        return std::nullopt;
+    auto number = [&](const char* key, int64_t lo, int64_t hi) {
+        return LastingInt(q, key, lo, hi, warnings);
     };
     bool changed = false;
     const auto start = number("start", kQrgMin, kQrgMax);

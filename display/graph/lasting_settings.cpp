@@ -16,19 +16,17 @@ const char* const kScaleKeys[kScaleCount] = {"trans", "refl", "vswr", "phase", "
 const char* const kTraceKeys[kTraceCount] = {"S11", "S21", "S12", "S22", "phase"};
 constexpr std::array<int, 5> kRows{0, 9, 10, 11, 12};
 
+QString NotUsable(const QSettings& q, const QString& key) {
+    const QString name = q.group().isEmpty() ? key : q.group() + "/" + key;
+    return QString("Setting %1 in %2 is not usable; the default is kept.").arg(name, q.fileName());
+}
+
 class Reader {
 public:
     Reader(QSettings& q, QStringList& warnings) : q_(q), w_(warnings) {}
     // The integer at key within lo..hi, or nothing (with a warning when present).
     std::optional<int64_t> Int(const QString& key, int64_t lo, int64_t hi) {
-        if (!q_.contains(key))
-            return std::nullopt;
-        bool ok = false;
-        const qlonglong v = q_.value(key).toLongLong(&ok);
-        if (ok && v >= lo && v <= hi)
-            return v;
-        Bad(key);
-        return std::nullopt;
+        return LastingInt(q_, key, lo, hi, w_);
     }
     std::optional<double> Real(const QString& key) {
         if (!q_.contains(key))
@@ -53,7 +51,7 @@ public:
         else
             Bad(key);
     }
-    void Bad(const QString& key) { w_ << QString("Setting %1 in %2 is not usable; the default is kept.").arg(key, q_.fileName()); }
+    void Bad(const QString& key) { w_ << NotUsable(q_, key); }
 
 private:
     QSettings& q_;
@@ -61,6 +59,18 @@ private:
 };
 
 } // namespace
+
+std::optional<int64_t> LastingInt(QSettings& q, const QString& key, int64_t lo, int64_t hi,
+                                  QStringList& warnings) {
+    if (!q.contains(key))
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong v = q.value(key).toLongLong(&ok);
+    if (ok && v >= lo && v <= hi)
+        return v;
+    warnings << NotUsable(q, key);
+    return std::nullopt;
+}
 
 QString LastingSettingsFile() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))

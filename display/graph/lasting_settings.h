@@ -14,6 +14,9 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <cstdint>
+#include <optional>
+
 /// What is kept, by reference; the owners outlive it.
 struct DisplayChoices {
     GraphSettings& settings;
@@ -22,6 +25,12 @@ struct DisplayChoices {
     bool& frequencyLocked;    ///< QrgLock red ("F Lock")
     MarkerTable& markers;
 };
+
+/// The whole number at `key` (in the group open in `q`) within lo .. hi, or
+/// nothing: absent, or not usable (then with a warning that names the key
+/// and the file).
+std::optional<int64_t> LastingInt(QSettings& q, const QString& key, int64_t lo, int64_t hi,
+                                  QStringList& warnings);
 
 /// The settings file: tavrel13.ini in the user's configuration directory.
 QString LastingSettingsFile();
