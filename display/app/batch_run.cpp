@@ -299,6 +299,10 @@ int BatchRun::Run() {
                              .arg(o_.speed)
                              .arg(o_.time);
     w.WriteTouchstoneHeader(o_.out.toStdString(), info.toStdString());
+    std::array<bool, 4> measured{};
+    for (int16_t p : params)
+        measured[static_cast<size_t>(p)] = true;
+    w.WriteMeasuredComments(measured);
     for (const auto& [qrg, row] : result_)
         w.WriteTouchstoneLine(qrg, row);
     std::string error;

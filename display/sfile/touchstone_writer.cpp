@@ -11,6 +11,16 @@ void TouchstoneWriter::WriteTouchstoneHeader(const std::string& fileName,
     text_ = touchstone::TouchstoneHeader(info);
 }
 
+void TouchstoneWriter::WriteMeasuredComments(const std::array<bool, 4>& measured) {
+    static const char* const names[4] = {"S11", "S21", "S12", "S22"};
+    std::string said, unsaid;
+    for (size_t k = 0; k < 4; ++k)
+        (measured[k] ? said : unsaid) += std::string(" ") + names[k];
+    WriteComment(std::string(kMeasuredComment) + said);
+    if (!unsaid.empty())
+        WriteComment(std::string(kNotMeasuredComment) + unsaid);
+}
+
 void TouchstoneWriter::WriteComment(const std::string& text) {
     std::string line = "! " + text;
     for (char& c : line)
@@ -34,7 +44,6 @@ bool TouchstoneWriter::Close(std::string& error) {
 
 bool SaveLiveTouchstone(const std::string& fileName, const std::string& info,
                         const MeasureState& s, std::string& error) {
-    static const char* const names[4] = {"S11", "S21", "S12", "S22"};
     // The points: those of the first parameter with a complete sweep in the
     // current generation. Every sweep of one generation has the same points;
     // a parameter whose sweep does not is left out all the same.
@@ -49,19 +58,15 @@ bool SaveLiveTouchstone(const std::string& fileName, const std::string& info,
     }
     const int n = std::clamp<int>(rows->Length, 0, kQrgPointCount);
     std::array<bool, 4> measured{};
-    std::string said, unsaid;
     for (int k = 0; k < 4; ++k) {
         const CompleteSweep& c = s.LastComplete[static_cast<size_t>(k)];
         measured[static_cast<size_t>(k)] =
             CompleteCurrent(s, k) && c.Length == rows->Length &&
             std::equal(c.Qrg.begin(), c.Qrg.begin() + n, rows->Qrg.begin());
-        (measured[static_cast<size_t>(k)] ? said : unsaid) += std::string(" ") + names[k];
     }
     TouchstoneWriter w;
     w.WriteTouchstoneHeader(fileName, info);
-    w.WriteComment(std::string(kMeasuredComment) + said);
-    if (!unsaid.empty())
-        w.WriteComment(std::string(kNotMeasuredComment) + unsaid);
+    w.WriteMeasuredComments(measured);
     for (int i = 0; i < n; ++i) {
         std::array<double, 8> v{};
         for (size_t k = 0; k < 4; ++k) {

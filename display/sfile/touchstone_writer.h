@@ -24,6 +24,10 @@ public:
     /// Adds the comment line "! " + text after the header's comment lines,
     /// before the option line (line breaks in `text` become blanks).
     void WriteComment(const std::string& text);
+    /// Adds the comments that say which S-parameters (S11, S21, S12, S22)
+    /// the file holds and which are written as 0 and 0 (kMeasuredComment,
+    /// kNotMeasuredComment).
+    void WriteMeasuredComments(const std::array<bool, 4>& measured);
     /// Adds one data line; see TouchstoneLine.
     void WriteTouchstoneLine(double frequency, const std::array<double, 8>& magAngle);
     /// Writes the file. False with a message naming the file on failure;
