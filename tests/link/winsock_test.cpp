@@ -90,10 +90,15 @@ TEST(Winsock, ANewRequestReplacesTheConnection) {
 TEST(Winsock, RequestsNotAcceptedAreRefused) {
     Winsock display; // listens, accepts nothing
     ASSERT_TRUE(display.Listen());
+    // The connecting side hears it as a closed link, or, when the request was
+    // closed before its check of the peer's user could be made, as refused.
     Winsock server;
-    ASSERT_TRUE(ConnectTo(server, display.localPort()));
-    QSignalSpy closed(&server, &Winsock::Closed);
-    EXPECT_TRUE(closed.wait(5000));
+    QSignalSpy closed(&server, &Winsock::Closed), refused(&server, &Winsock::Refused);
+    server.setRemoteHost("127.0.0.1");
+    server.setRemotePort(display.localPort());
+    server.Connect();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed.count() + refused.count() > 0; }, 5000));
+    EXPECT_NE(server.State(), Winsock::kConnected);
 }
 
 TEST(Winsock, ErrorsCarryTheirNumbers) {
