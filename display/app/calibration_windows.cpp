@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QDockWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -31,8 +32,13 @@ CalibrationWindows::CalibrationWindows(Master& master, MasterSession& session,
         MenuCal_->setCheckable(true);
         connect(MenuCal_, &QAction::triggered, this, &CalibrationWindows::MenuCal_Click);
         // Ticked while the panel is open, in front of its tabs or not.
-        connect(win_, &CalibWin::VisibilityChanged, MenuCal_,
-                [this](bool) { MenuCal_->setChecked(!sub_->isHidden()); });
+        // (On this object, not the action: when the main window closes, the
+        // panel is hidden after this object has gone.)
+        connect(win_, &CalibWin::VisibilityChanged, this,
+                [this, menu = QPointer<QAction>(MenuCal_)](bool) {
+                    if (menu)
+                        menu->setChecked(!sub_->isHidden());
+                });
     }
     ScanCalib_ = w_.findChild<QPushButton*>("ScanCalib");
     ScanCalRdy_ = w_.findChild<QPushButton*>("ScanCalRdy");
