@@ -2,11 +2,13 @@
 
 #include <QLocale>
 
+bool LandscapeFor(QSizeF picture) { return picture.height() < picture.width(); }
+
 PrintFit FitToPage(QSizeF picture, QSizeF portraitPage) {
     PrintFit fit;
     if (picture.isEmpty() || portraitPage.isEmpty())
         return fit;
-    fit.landscape = picture.height() < picture.width();
+    fit.landscape = LandscapeFor(picture);
     const QSizeF page = fit.landscape ? portraitPage.transposed() : portraitPage;
     const double picRatio = picture.width() / picture.height();
     const double pageRatio = page.width() / page.height();

@@ -14,7 +14,10 @@ struct PrintFit {
 };
 
 /// A picture less high than wide is printed on a landscape page, any other
-/// on a portrait one. `portraitPage` is the printable area of the page held
+/// on a portrait one.
+bool LandscapeFor(QSizeF picture);
+
+/// The page for a picture (LandscapeFor). `portraitPage` is the printable area of the page held
 /// upright (any unit); the picture is drawn from the page's top left corner
 /// as large as it fits without distortion: the full width when it is at least
 /// as wide (in proportion) as the page, else the full height. An empty

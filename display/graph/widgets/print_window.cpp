@@ -36,9 +36,16 @@ bool PrintDrawn(QPrinter& printer, const PageDraw& draw) {
     return p.end();
 }
 
+bool PrintGraph(QPrinter& printer, QLabel* info, const QString& windowTitle, const QString& caption,
+                const TitledDraw& draw) {
+    info->setText(caption);
+    const QString title = windowTitle + "    " + caption;
+    return PrintDrawn(printer, [&](QPainter& p, QSize size) { draw(p, size, title); });
+}
+
 bool ChoosePrinter(QWidget* form, QPrinter& printer) {
-    // A picture less high than wide goes on a landscape page.
-    printer.setPageOrientation(form->height() < form->width() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setPageOrientation(LandscapeFor(QSizeF(form->size())) ? QPageLayout::Landscape
+                                                                   : QPageLayout::Portrait);
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         // A print button that does nothing would look like a print made.
         if (QMessageBox::question(form, "Print",

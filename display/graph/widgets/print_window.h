@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QLabel;
 class QPainter;
 class QPrinter;
 class QPushButton;
@@ -25,6 +26,13 @@ QString CurrentPrintInfo();
 /// lines keep their size on paper). False when the printer failed.
 using PageDraw = std::function<void(QPainter& p, QSize size)>;
 bool PrintDrawn(QPrinter& printer, const PageDraw& draw);
+
+/// A graph window's page: the caption goes into its `info` label (PrintInfo)
+/// and, after the window's title, into the picture's title; `draw` paints
+/// the picture with that title on the page's canvas.
+using TitledDraw = std::function<void(QPainter& p, QSize size, const QString& title)>;
+bool PrintGraph(QPrinter& printer, QLabel* info, const QString& windowTitle, const QString& caption,
+                const TitledDraw& draw);
 
 /// Lets the user pick a printer (the print dialog) or, with no printer
 /// installed, offers to save the page as a PDF file. The page is first

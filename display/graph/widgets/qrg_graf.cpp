@@ -574,9 +574,10 @@ void QrgGraf::SettingsChanged(bool frequencyLocked) {
 }
 
 bool QrgGraf::PrintOn(QPrinter& printer, const QString& caption) {
-    printInfo_->setText(caption);
-    const QString title = windowTitle() + "    " + caption;
-    return PrintDrawn(printer, [&](QPainter& p, QSize size) { RenderQrgPicture(p, size, plot_, title); });
+    return PrintGraph(printer, printInfo_, windowTitle(), caption,
+                      [this](QPainter& p, QSize size, const QString& title) {
+                          RenderQrgPicture(p, size, plot_, title);
+                      });
 }
 
 void QrgGraf::QrgPrint_Click() {

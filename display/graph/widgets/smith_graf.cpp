@@ -533,9 +533,10 @@ QString SmithGraf::SaveImage(const QString& path) {
 }
 
 bool SmithGraf::PrintOn(QPrinter& printer, const QString& caption) {
-    printInfo_->setText(caption);
-    const QString title = windowTitle() + "    " + caption;
-    return PrintDrawn(printer, [&](QPainter& p, QSize size) { RenderSmithPicture(p, size, plot_, title); });
+    return PrintGraph(printer, printInfo_, windowTitle(), caption,
+                      [this](QPainter& p, QSize size, const QString& title) {
+                          RenderSmithPicture(p, size, plot_, title);
+                      });
 }
 
 void SmithGraf::SmiPrint_Click() {
